@@ -1,0 +1,10 @@
+#include "common/stop_flag.h"
+
+namespace quillmap {
+
+const StopFlag& neverStops() {
+    static const StopFlag flag;
+    return flag;
+}
+
+}  // namespace quillmap

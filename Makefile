@@ -1,0 +1,26 @@
+# Quillmap: `make run` and `make test` are the two entry points; both install what is missing.
+BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
+JOBS ?= 2
+SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: run test deps build build-sanitize
+
+run: build
+	./$(BUILD_DIR)/src/demo/quillmap-demo examples/expression_sample.txt
+
+test: build build-sanitize
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS)
+
+deps:
+	./scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+build-sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUILLMAP_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j$(JOBS)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quillmap {
+
+// A table variable is a network node, named by its node id; its values are the indices of the
+// node's states.
+using VariableId = std::uint32_t;
+
+struct Variable {
+    VariableId id = 0;
+    std::uint32_t stateCount = 0;
+};
+
+// Largest number of cells a table may have: cell indices are 32-bit.
+inline constexpr std::uint64_t kMaxCellCount = 4294967295ull;
+
+}  // namespace quillmap

@@ -1,0 +1,166 @@
+#include "inference/family_counter.h"
+
+#include <algorithm>
+
+namespace quillmap {
+
+namespace {
+
+// Marks added to a case's cell index: a missing member sends the case to the posterior path, an
+// intervened child drops it. They are far above any cell index (< 2^32) and cannot overflow.
+constexpr std::uint64_t kMissingMark = std::uint64_t{1} << 40;
+constexpr std::uint64_t kSkipMark = std::uint64_t{1} << 52;
+constexpr std::size_t kBlock = 1024;
+
+}  // namespace
+
+bool FamilyCounter::prepare() {
+    if (prepared_) {
+        return true;
+    }
+    const CaseTable& cases = *net_.caseTable;
+    missingColumn_.assign(cases.caseCount(), 0);
+    maxCode_.assign(static_cast<std::size_t>(net_.lastNodeId()) + 1, 0);
+    for (const BnNode* node : net_.bnNodes()) {
+        const std::span<const CaseTable::StoredCode> column = cases.column(node->id());
+        if (column.empty()) {
+            continue;
+        }
+        boundColumns_.emplace_back(node->id(), column.data());
+        std::uint32_t largest = 0;
+        for (CaseTable::StoredCode code : column) {
+            largest = std::max<std::uint32_t>(largest,
+                                              static_cast<std::uint32_t>(code < 0 ? -code : code));
+        }
+        maxCode_[node->id()] = largest;
+    }
+    prepared_ = true;
+    return true;
+}
+
+const CaseTable::StoredCode* FamilyCounter::columnOf(ElementId id) {
+    const std::span<const CaseTable::StoredCode> column = net_.caseTable->column(id);
+    return column.empty() ? missingColumn_.data() : column.data();
+}
+
+bool FamilyCounter::count(ElementId childId, FamilyTable& table) {
+    if (!net_.caseTable || net_.dataState != DataState::Loaded || !prepare() ||
+        table.hasEvidence() || table.positionOf(childId) < 0) {
+        return false;
+    }
+    table.fillZeros();
+    const std::size_t caseCount = net_.caseTable->caseCount();
+    const std::uint32_t members = table.freeCount();
+
+    std::vector<Member>& layout = layout_;
+    layout.resize(members);
+    std::size_t lookupSize = 0;
+    for (std::uint32_t p = 0; p < members; ++p) {
+        const ElementId id = table.idAt(p);
+        if (id >= maxCode_.size() || net_.findNode(id) == nullptr) {
+            return false;
+        }
+        lookupSize += 2 * static_cast<std::size_t>(maxCode_[id]) + 1;
+    }
+    lookup_.resize(lookupSize);
+    std::size_t offset = 0;
+    for (std::uint32_t p = 0; p < members; ++p) {
+        const ElementId id = table.idAt(p);
+        const auto span = static_cast<std::int64_t>(maxCode_[id]);
+        std::uint64_t* lookup = lookup_.data() + offset + static_cast<std::size_t>(span);
+        for (std::int64_t code = -span; code <= span; ++code) {
+            const auto state = static_cast<std::uint64_t>((code < 0 ? -code : code) - 1);
+            if (code == 0 || state >= table.cardinality(p)) {
+                lookup[code] = kMissingMark;  // a state out of range fails in the posterior
+            } else if (code < 0 && id == childId) {
+                lookup[code] = kSkipMark;
+            } else {
+                lookup[code] = state * table.stride(p);
+            }
+        }
+        layout[p] = {columnOf(id), lookup};
+        offset += 2 * static_cast<std::size_t>(span) + 1;
+    }
+
+    tally_.assign(table.cellCount(), 0);
+    slowCases_.clear();
+    cellOfCase_.resize(kBlock);
+    std::uint64_t* cells = cellOfCase_.data();
+    for (std::size_t base = 0; base < caseCount; base += kBlock) {
+        const std::size_t length = std::min(kBlock, caseCount - base);
+        std::fill_n(cells, length, 0);
+        for (const Member& member : layout) {
+            const CaseTable::StoredCode* codes = member.column + base;
+            for (std::size_t i = 0; i < length; ++i) {
+                cells[i] += member.lookup[codes[i]];
+            }
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::uint64_t cell = cells[i];
+            if (cell < kMissingMark) {
+                ++tally_[cell];
+            } else if (cell < kSkipMark) {
+                slowCases_.push_back(static_cast<std::uint32_t>(base + i));
+            }
+        }
+    }
+    std::span<double> counts = table.values();
+    for (std::size_t cell = 0; cell < tally_.size(); ++cell) {
+        counts[cell] = tally_[cell];
+    }
+    if (slowCases_.empty()) {
+        return true;
+    }
+    // The family in list order: the table gave positions from the end of the list.
+    family_.clear();
+    for (std::uint32_t p = members; p-- > 0;) {
+        family_.push_back({table.idAt(p), table.cardinality(p)});
+    }
+    for (std::uint32_t caseIndex : slowCases_) {
+        if (!addPosterior(caseIndex, table)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FamilyCounter::addPosterior(std::size_t caseIndex, FamilyTable& table) {
+    evidence_.clear();
+    bool intervened = false;
+    for (const auto& [id, column] : boundColumns_) {
+        const CaseTable::StoredCode code = column[caseIndex];
+        if (code != 0) {
+            evidence_.set(id, stateIndexOf(code));
+            intervened = intervened || code < 0;
+        }
+    }
+    if (!posterior_.build(family_, evidence_)) {
+        return false;
+    }
+    if (!intervened) {
+        if (!eliminator_.posterior(net_, family_, evidence_, posterior_)) {
+            return false;
+        }
+    } else {
+        if (!interventional_) {
+            interventional_ = std::make_unique<BayesNet>();
+            if (!interventional_->workingCopy(net_)) {
+                interventional_.reset();
+                return false;
+            }
+        }
+        const bool ok = applyInterventions(*interventional_, *net_.caseTable, caseIndex, record_) &&
+                        eliminator_.posterior(*interventional_, family_, evidence_, posterior_);
+        if (!undoInterventions(*interventional_, record_) || !ok) {
+            return false;
+        }
+    }
+    return posterior_.addInto(table);
+}
+
+bool countFamily(const BayesNet& net, ElementId childId, FamilyTable& table) {
+    FamilyCounter counter(net);
+    return counter.count(childId, table);
+}
+
+}  // namespace quillmap

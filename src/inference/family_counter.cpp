@@ -44,6 +44,27 @@ const CaseTable::StoredCode* FamilyCounter::columnOf(ElementId id) {
 }
 
 bool FamilyCounter::count(ElementId childId, FamilyTable& table) {
+    if (!countObserved(childId, table, slowCases_)) {
+        return false;
+    }
+    if (slowCases_.empty()) {
+        return true;
+    }
+    // The family in list order: the table gave positions from the end of the list.
+    family_.clear();
+    for (std::uint32_t p = table.freeCount(); p-- > 0;) {
+        family_.push_back({table.idAt(p), table.cardinality(p)});
+    }
+    for (std::uint32_t caseIndex : slowCases_) {
+        if (!addPosterior(caseIndex, table)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FamilyCounter::countObserved(ElementId childId, FamilyTable& table,
+                                  std::vector<std::uint32_t>& needPosterior) {
     if (!net_.caseTable || net_.dataState != DataState::Loaded || !prepare() ||
         table.hasEvidence() || table.positionOf(childId) < 0) {
         return false;
@@ -83,7 +104,7 @@ bool FamilyCounter::count(ElementId childId, FamilyTable& table) {
     }
 
     tally_.assign(table.cellCount(), 0);
-    slowCases_.clear();
+    needPosterior.clear();
     cellOfCase_.resize(kBlock);
     std::uint64_t* cells = cellOfCase_.data();
     for (std::size_t base = 0; base < caseCount; base += kBlock) {
@@ -100,26 +121,13 @@ bool FamilyCounter::count(ElementId childId, FamilyTable& table) {
             if (cell < kMissingMark) {
                 ++tally_[cell];
             } else if (cell < kSkipMark) {
-                slowCases_.push_back(static_cast<std::uint32_t>(base + i));
+                needPosterior.push_back(static_cast<std::uint32_t>(base + i));
             }
         }
     }
     std::span<double> counts = table.values();
     for (std::size_t cell = 0; cell < tally_.size(); ++cell) {
         counts[cell] = tally_[cell];
-    }
-    if (slowCases_.empty()) {
-        return true;
-    }
-    // The family in list order: the table gave positions from the end of the list.
-    family_.clear();
-    for (std::uint32_t p = members; p-- > 0;) {
-        family_.push_back({table.idAt(p), table.cardinality(p)});
-    }
-    for (std::uint32_t caseIndex : slowCases_) {
-        if (!addPosterior(caseIndex, table)) {
-            return false;
-        }
     }
     return true;
 }

@@ -28,6 +28,12 @@ class FamilyCounter {
     // and when a posterior, the copy or an undo fails.
     bool count(ElementId childId, FamilyTable& table);
 
+    // The parameter-free part of count: fills table with the cases in which the whole family
+    // is observed and the child is not intervened on, and lists in needPosterior the cases in
+    // which a member is missing (and the child is not intervened on).
+    bool countObserved(ElementId childId, FamilyTable& table,
+                       std::vector<std::uint32_t>& needPosterior);
+
   private:
     bool prepare();
     bool addPosterior(std::size_t caseIndex, FamilyTable& table);

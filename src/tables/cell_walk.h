@@ -89,4 +89,34 @@ void CellWalk::forEachRun(Run&& run) const {
     }
 }
 
+// dst[a + i*sa] op= src[b + i*sb] over every run of a walk whose A side is dst and B side src.
+// The common stride patterns get loops of their own so that they vectorise.
+template <typename Op>
+void applyWalk(const CellWalk& walk, double* dst, const double* src, Op op) {
+    walk.forEachRun([&](std::uint64_t a, std::uint64_t b, std::uint64_t count, std::uint64_t sa,
+                        std::uint64_t sb) {
+        double* d = dst + a;
+        const double* s = src + b;
+        if (sa == 1 && sb == 0) {
+            const double value = *s;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                op(d[i], value);
+            }
+        } else if (sa == 1 && sb == 1) {
+            for (std::uint64_t i = 0; i < count; ++i) {
+                op(d[i], s[i]);
+            }
+        } else if (sa == 0) {
+            double& target = *d;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                op(target, s[i * sb]);
+            }
+        } else {
+            for (std::uint64_t i = 0; i < count; ++i) {
+                op(d[i * sa], s[i * sb]);
+            }
+        }
+    });
+}
+
 }  // namespace quillmap

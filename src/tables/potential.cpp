@@ -23,38 +23,8 @@ bool isSubset(const std::vector<VariableId>& part, const std::vector<VariableId>
     return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
 }
 
-// dst[a + i*sa] op= src[b + i*sb] over the runs of a walk whose A side is dst.
-template <typename Op>
-void applyRuns(const CellWalk& walk, double* dst, const double* src, Op op) {
-    walk.forEachRun([&](std::uint64_t a, std::uint64_t b, std::uint64_t count, std::uint64_t sa,
-                        std::uint64_t sb) {
-        double* d = dst + a;
-        const double* s = src + b;
-        if (sa == 1 && sb == 0) {
-            const double value = *s;
-            for (std::uint64_t i = 0; i < count; ++i) {
-                op(d[i], value);
-            }
-        } else if (sa == 1 && sb == 1) {
-            for (std::uint64_t i = 0; i < count; ++i) {
-                op(d[i], s[i]);
-            }
-        } else if (sa == 0) {
-            double& target = *d;
-            for (std::uint64_t i = 0; i < count; ++i) {
-                op(target, s[i * sb]);
-            }
-        } else {
-            for (std::uint64_t i = 0; i < count; ++i) {
-                op(d[i * sa], s[i * sb]);
-            }
-        }
-    });
-}
+}  // namespace
 
-// Plans "each source cell into the target cell of the same assignment": A = target, B = source.
-// Source variables outside the target are summed over; target variables must be determined by
-// the source's (callers check). Returns the walk over source dimensions.
 CellWalk planScatter(const Potential& source, const Potential& target) {
     CellWalk walk;
     for (std::uint32_t p = 0; p < source.freeCount(); ++p) {
@@ -98,13 +68,26 @@ CellWalk planScatter(const Potential& source, const Potential& target) {
     return walk;
 }
 
+CellWalk planMultiply(const Potential& factor, const Potential& target) {
+    CellWalk walk;
+    for (std::uint32_t p = 0; p < target.freeCount(); ++p) {
+        const std::int32_t mine = factor.positionOf(target.idAt(p));
+        walk.addDimension(target.cardinality(p), target.stride(p),
+                          mine >= 0 ? factor.stride(static_cast<std::uint32_t>(mine)) : 0);
+    }
+    walk.finish();
+    return walk;
+}
+
+namespace {
+
 void scatterAdd(const Potential& source, Potential& target, double scale) {
     const CellWalk walk = planScatter(source, target);
     if (scale == 1.0) {
-        applyRuns(walk, target.values().data(), source.values().data(),
+        applyWalk(walk, target.values().data(), source.values().data(),
                   [](double& d, double s) { d += s; });
     } else {
-        applyRuns(walk, target.values().data(), source.values().data(),
+        applyWalk(walk, target.values().data(), source.values().data(),
                   [scale](double& d, double s) { d += scale * s; });
     }
 }
@@ -288,14 +271,8 @@ bool Potential::multiplyFreeInto(Potential& target) const {
     if (!isSubset(freeVars_, target.freeVars_)) {
         return false;
     }
-    CellWalk walk;
-    for (std::uint32_t p = 0; p < target.freeCount(); ++p) {
-        const std::int32_t mine = positionOf(target.idAt_[p]);
-        walk.addDimension(target.cardinalities_[p], target.strides_[p],
-                          mine >= 0 ? strides_[static_cast<std::uint32_t>(mine)] : 0);
-    }
-    walk.finish();
-    applyRuns(walk, target.values_.data(), values_.data(), [](double& d, double s) { d *= s; });
+    const CellWalk walk = planMultiply(*this, target);
+    applyWalk(walk, target.values_.data(), values_.data(), [](double& d, double s) { d *= s; });
     return true;
 }
 
@@ -368,7 +345,7 @@ bool restrict(const Potential& source, const Assignment& evidence, Potential& ta
     target.fullCellCount_ = source.fullCellCount_;
     target.values_.resize(cells);
     walk.finish();
-    applyRuns(walk, target.values_.data(), source.values_.data(),
+    applyWalk(walk, target.values_.data(), source.values_.data(),
               [](double& d, double s) { d = s; });
     return true;
 }

@@ -120,6 +120,15 @@ class Potential {
     std::uint64_t fullCellCount_ = 1;
 };
 
+class CellWalk;
+
+// Plans that callers replay on the values of tables with fixed layouts (A = target, B = source):
+// planScatter maps every source cell to the target cell of the same assignment (source
+// variables outside target are summed over; source cells that disagree with target's evidence
+// are left out); planMultiply maps every target cell to the factor cell of its assignment.
+CellWalk planScatter(const Potential& source, const Potential& target);
+CellWalk planMultiply(const Potential& factor, const Potential& target);
+
 // Makes target the source table restricted to evidence: source's free variables present in the
 // evidence become observed, the remaining free ones are laid out in ascending id order. Every
 // observed variable of source must appear in evidence with the same state, and target must

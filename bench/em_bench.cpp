@@ -1,0 +1,73 @@
+// EM on a network of 100 three-state nodes with at most two parents over 5 000 cases.
+#include <benchmark/benchmark.h>
+
+#include "inference/e_step.h"
+#include "inference/em.h"
+#include "inference/junction_tree.h"
+#include "support/random_network.h"
+
+namespace quillmap {
+namespace {
+
+std::unique_ptr<BayesNet> hundredNodeNetwork(double missing) {
+    std::mt19937 rng(17);
+    auto net = std::make_unique<BayesNet>();
+    std::vector<BnNode*> nodes;
+    for (int i = 0; i < 100; ++i) {
+        nodes.push_back(testing::addStateNode(*net, "G" + std::to_string(i), 3));
+    }
+    for (int i = 1; i < 100; ++i) {
+        const int parents = std::uniform_int_distribution<int>(0, 2)(rng);
+        for (int p = 0; p < parents; ++p) {
+            const int from = std::uniform_int_distribution<int>(std::max(0, i - 10), i - 1)(rng);
+            testing::addParent(*net, nodes[static_cast<std::size_t>(from)],
+                               nodes[static_cast<std::size_t>(i)]);
+        }
+    }
+    testing::bindRandomCases(rng, *net, 5000, missing, 0.0);
+    net->setPrior(0);
+    return net;
+}
+
+// One EM iteration's E-step (tree loaded with the parameters, every case entered).
+void BM_EStepWithMissingValues(benchmark::State& state) {
+    const auto net = hundredNodeNetwork(0.10);
+    JunctionTree::build(*net);
+    JunctionTree& tree = *JunctionTree::of(*net);
+    EStep eStep(*net, tree);
+    eStep.prepare();
+    for (auto _ : state) {
+        tree.loadParameters();
+        eStep.run();
+    }
+    const double cells = static_cast<double>(tree.totalCliqueCells());
+    state.counters["clique_cells"] = cells;
+    state.counters["cliques"] = static_cast<double>(tree.cliques().size());
+    state.counters["cases_per_second"] =
+        benchmark::Counter(5000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["clique_cells_per_second"] =
+        benchmark::Counter(5000.0 * cells, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_EStepWithMissingValues)->Unit(benchmark::kMillisecond);
+
+// A whole EM run, from uniform parameters to convergence.
+void BM_RunEm(benchmark::State& state) {
+    const auto net = hundredNodeNetwork(state.range(0) / 100.0);
+    int iterations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (BnNode* node : net->bnNodes()) {
+            node->rebuildTables();
+        }
+        net->invalidateScore();
+        state.ResumeTiming();
+        EmReport report;
+        runEm(*net, neverStops(), kNeverAbort, &report);
+        iterations = report.iterations;
+    }
+    state.counters["iterations"] = iterations;
+}
+BENCHMARK(BM_RunEm)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillmap

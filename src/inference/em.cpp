@@ -1,0 +1,179 @@
+#include "inference/em.h"
+
+#include <cmath>
+
+#include "inference/e_step.h"
+#include "inference/family_score.h"
+#include "inference/junction_tree.h"
+
+namespace quillmap {
+
+namespace {
+
+// Copies cell values between two tables over the same family, cell by assignment.
+bool copyCells(const Potential& from, Potential& to) {
+    if (from.scope() != to.scope() || from.hasEvidence() || to.hasEvidence()) {
+        return false;
+    }
+    bool sameLayout = from.freeCount() == to.freeCount();
+    for (std::uint32_t p = 0; sameLayout && p < from.freeCount(); ++p) {
+        sameLayout = from.idAt(p) == to.idAt(p);
+    }
+    if (sameLayout) {
+        std::copy(from.values().begin(), from.values().end(), to.values().begin());
+        return true;
+    }
+    to.fillZeros();
+    return from.addInto(to);
+}
+
+}  // namespace
+
+bool mStep(const BayesNet& net, BnNode& node) {
+    NodeTables& t = node.tables;
+    if (!t.expectedCounts || !t.workingCpd) {
+        return false;
+    }
+    if (!t.estimateCpd) {
+        t.estimateCpd = std::make_unique<Cpd>();
+    }
+    if (t.estimateCpd->scope() != t.expectedCounts->scope() || t.estimateCpd->hasEvidence()) {
+        if (!t.estimateCpd->buildFamilyWithEvidence(node.familyList(), node.variable(), {})) {
+            return false;
+        }
+    }
+    const double alpha = cellPrior(net.priorSetting, t.workingCpd->cellCount());
+    if (!copyCells(*t.expectedCounts, *t.estimateCpd)) {
+        return false;
+    }
+    for (double& v : t.estimateCpd->values()) {
+        v += alpha;
+    }
+    t.estimateCpd->normalise();
+    return true;
+}
+
+bool acceptEstimate(BnNode& node) {
+    NodeTables& t = node.tables;
+    if (!t.workingCpd || !t.estimateCpd) {
+        return false;
+    }
+    std::span<double> working = t.workingCpd->values();
+    std::vector<double> old(working.begin(), working.end());
+    if (!copyCells(*t.estimateCpd, *t.workingCpd)) {
+        return false;
+    }
+    bool converged = true;
+    for (std::size_t i = 0; i < working.size(); ++i) {
+        if (!(std::fabs(working[i] - old[i]) <= kEmTolerance)) {
+            converged = false;
+        }
+    }
+    return converged;
+}
+
+bool saveBest(BnNode& node) {
+    NodeTables& t = node.tables;
+    if (!t.workingCpd || !t.dataCpd || !t.expectedCounts || !t.savedCounts) {
+        return false;
+    }
+    return copyCells(*t.workingCpd, *t.dataCpd) && copyCells(*t.expectedCounts, *t.savedCounts);
+}
+
+bool restoreBest(BnNode& node) {
+    NodeTables& t = node.tables;
+    if (!t.workingCpd || !t.dataCpd || !t.expectedCounts || !t.savedCounts) {
+        return false;
+    }
+    return copyCells(*t.dataCpd, *t.workingCpd) && copyCells(*t.savedCounts, *t.expectedCounts);
+}
+
+bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* report) {
+    EmReport ignored;
+    EmReport& counts = report != nullptr ? *report : ignored;
+    counts = {};
+    if (net.dataState != DataState::Loaded || !net.caseTable || net.nodeCount() == 0 ||
+        net.priorSetting < 0) {
+        return true;
+    }
+    // A tree compiled from another structure would give wrong posteriors: rebuild it.
+    const JunctionTree* existing = JunctionTree::of(net);
+    if (existing == nullptr || !existing->matches(net)) {
+        if (!JunctionTree::build(net)) {
+            return false;
+        }
+    }
+    JunctionTree& tree = *JunctionTree::of(net);
+    EStep eStep(net, tree);
+    if (!eStep.prepare()) {
+        return false;
+    }
+    counts.posteriorCases = eStep.posteriorCaseCount();
+    for (int start = 0; start < kEmStartCount; ++start) {
+        for (;;) {
+            if (stop.reached(abortLevel)) {
+                break;
+            }
+            if (!tree.loadParameters() || !eStep.run()) {
+                return false;
+            }
+            ++counts.iterations;
+            bool converged = true;
+            for (BnNode* node : net.bnNodes()) {
+                if (!mStep(net, *node)) {
+                    return false;
+                }
+            }
+            for (BnNode* node : net.bnNodes()) {
+                converged = acceptEstimate(*node) && converged;
+            }
+            if (converged) {
+                break;
+            }
+        }
+        if (stop.reached(abortLevel)) {
+            return false;
+        }
+        networkScore(net);
+        if (net.scoreSum > net.currentScore || std::isnan(net.scoreSum) ||
+            std::isnan(net.currentScore)) {
+            net.currentScore = net.scoreSum;
+            for (BnNode* node : net.bnNodes()) {
+                saveBest(*node);
+            }
+        }
+        if (start + 1 < kEmStartCount) {
+            for (BnNode* node : net.bnNodes()) {
+                node->tables.workingCpd->randomise();
+            }
+        }
+    }
+    for (BnNode* node : net.bnNodes()) {
+        restoreBest(*node);
+    }
+    net.cacheScore(net.priorSetting, net.currentScore);
+    return true;
+}
+
+bool scoreUnderPrior(BayesNet& net, PriorSetting prior) {
+    if (prior < 0) {
+        return false;
+    }
+    if (prior == net.priorSetting && isScoreSet(net.currentScore)) {
+        return true;
+    }
+    net.priorSetting = prior;
+    const std::optional<double> cached = net.scoreCache.find(prior);
+    if (cached && *cached != kUnsetScore) {
+        net.currentScore = *cached;
+        return true;
+    }
+    net.invalidateScore();
+    if (!runEm(net)) {
+        return false;
+    }
+    net.cacheScore(prior, net.currentScore);
+    return true;
+}
+
+}  // namespace quillmap

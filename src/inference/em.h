@@ -1,0 +1,40 @@
+#pragma once
+
+#include "common/stop_flag.h"
+#include "model/bayes_net.h"
+
+namespace quillmap {
+
+// Largest change of any CPD cell that still counts as converged.
+inline constexpr double kEmTolerance = 5e-6;
+// Number of EM starts per run.
+inline constexpr int kEmStartCount = 1;
+
+// Estimates every node's data CPD by expectation-maximisation under the network's prior
+// setting and scores the network on the expected counts. Iterates until no working-CPD cell
+// moves by more than kEmTolerance; replaces the data CPDs, saved counts and current score only
+// when the run beats the score already held for the prior. Returns true without doing anything
+// when no data are bound, there are no nodes or the prior is unset. Returns false on failure,
+// and when stopped (stop.reached(abortLevel)) before it finished.
+struct EmReport {
+    int iterations = 0;              // E-steps run
+    std::size_t posteriorCases = 0;  // cases that needed inference in each E-step
+};
+
+bool runEm(BayesNet& net, const StopFlag& stop = neverStops(), unsigned abortLevel = kNeverAbort,
+           EmReport* report = nullptr);
+
+// The estimate of a node's CPD from its expected counts and the Dirichlet prior.
+bool mStep(const BayesNet& net, BnNode& node);
+// Copies the estimate into the working CPD; true when no cell moved by more than kEmTolerance.
+bool acceptEstimate(BnNode& node);
+// workingCpd -> dataCpd and expectedCounts -> savedCounts; false when a table is missing.
+bool saveBest(BnNode& node);
+// dataCpd -> workingCpd and savedCounts -> expectedCounts; false when a table is missing.
+bool restoreBest(BnNode& node);
+
+// Switches the network to prior setting prior and makes sure currentScore holds its score:
+// from the cache when it has one, otherwise by EM. False for a negative prior or when EM fails.
+bool scoreUnderPrior(BayesNet& net, PriorSetting prior);
+
+}  // namespace quillmap

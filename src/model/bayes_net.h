@@ -50,6 +50,8 @@ class BayesNet : public Graph {
 
     // The last node id issued equals the number of nodes and no node id is free.
     bool idsCompact() const;
+    // Id compaction (model/network_edits) renumbers nodes one at a time.
+    using Graph::takeSmallerFreeId;
     bool isClusterNode(const BnNode& node) const;
     bool hasGeneClusters() const { return geneClusters != nullptr; }
 

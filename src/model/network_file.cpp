@@ -1,0 +1,349 @@
+#include "model/network_file.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "common/atomic_file.h"
+#include "common/number_format.h"
+#include "common/token_reader.h"
+#include "common/user_error.h"
+#include "model/canvas_node.h"
+#include "model/network_edits.h"
+#include "model/node_states.h"
+
+namespace quillmap {
+
+namespace {
+
+constexpr const char* kSaveFailed = "fail on save";
+constexpr const char* kOpenFailed = "fail on open";
+constexpr const char* kNodeRefused = "Error occurs during contructing nodes.";
+constexpr const char* kMalformed = "Error in the network file";
+
+constexpr int kScorePrecision = 30;
+constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+
+template <typename Integer>
+void appendInteger(std::string& text, Integer value) {
+    text += std::to_string(value);
+}
+
+void appendNodeBlock(std::string& text, const BnNode& node, int precision) {
+    const auto* canvas = dynamic_cast<const CanvasNode*>(&node);
+    appendInteger(text, canvas != nullptr ? canvas->x : 0);
+    text += ' ';
+    appendInteger(text, canvas != nullptr ? canvas->y : 0);
+    text += '\n';
+    appendInteger(text, node.id());
+    text += ' ';
+    text += node.name;
+    text += node.noParents() ? " 1" : " 0";
+    text += node.noChildren() ? " 1" : " 0";
+    text += node.linearParent ? " 1\n" : " 0\n";
+    appendInteger(text, node.states.size());
+    text += '\n';
+    for (const std::string& state : node.states) {
+        text += state;
+        text += ' ';
+    }
+    text += '\n';
+    appendInteger(text, node.limits.size());
+    text += '\n';
+    for (const double limit : node.limits) {
+        appendGeneral(text, limit, precision);
+        text += ' ';
+    }
+    text += '\n';
+    appendInteger(text, node.dataType);
+    text += "\n\n";
+}
+
+void writeParentBlock(std::ostream& out, std::string& text, const BnNode& node, int precision) {
+    text.clear();
+    appendInteger(text, node.id());
+    text += ' ';
+    appendInteger(text, node.inList().size());
+    text += '\n';
+    for (const GraphEdge* edge : node.inList()) {
+        appendInteger(text, edge->from()->id());
+        text += ' ';
+        appendGeneral(text, static_cast<double>(edge->weight()), precision);
+        text += '\n';
+    }
+    if (!node.tables.expertCpd) {
+        text += "0\n\n";  // no table to store: the empty table's form
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (node.tables.expertCpd) {
+        node.tables.expertCpd->writeText(out);
+    }
+}
+
+// Reads the tokens of a network, turning every malformed or missing token into the file error.
+class NetworkReader {
+  public:
+    explicit NetworkReader(TokenReader& in) : in_(in) {}
+
+    void read(CanvasNet& net) {
+        const bool hasLayout = readFlag();
+        const std::uint32_t nodeCount = readCount();
+        for (std::uint32_t i = 0; i < nodeCount; ++i) {
+            readNode(net, hasLayout, i);
+        }
+        if (!net.idsCompact()) {
+            fail();
+        }
+        for (std::uint32_t i = 0; i < nodeCount; ++i) {
+            readParents(net);
+        }
+        readScores(net);
+    }
+
+  private:
+    [[noreturn]] static void fail() { throw UserError(kMalformed); }
+
+    std::uint32_t readUnsigned() {
+        std::uint32_t value = 0;
+        if (!in_.readUnsigned(value)) {
+            fail();
+        }
+        return value;
+    }
+
+    std::int32_t readInt() {
+        std::int32_t value = 0;
+        if (!in_.readInt(value)) {
+            fail();
+        }
+        return value;
+    }
+
+    double readDouble() {
+        double value = 0.0;
+        if (!in_.readDouble(value)) {
+            fail();
+        }
+        return value;
+    }
+
+    bool readFlag() {
+        const std::uint32_t value = readUnsigned();
+        if (value > 1) {
+            fail();
+        }
+        return value == 1;
+    }
+
+    // Whether n more tokens can still follow: each takes a byte and a separator. Anything
+    // sized by a count is checked against it before it is built.
+    bool textHolds(std::uint64_t n) const { return n <= (in_.remaining() + 1) / 2; }
+
+    std::uint32_t readCount() {
+        const std::uint32_t count = readUnsigned();
+        if (!textHolds(count)) {
+            fail();
+        }
+        return count;
+    }
+
+    PriorSetting readPrior() {
+        const std::int32_t prior = readInt();
+        if (prior < kPriorUnset) {
+            fail();
+        }
+        return prior;
+    }
+
+    void readNode(CanvasNet& net, bool hasLayout, std::uint32_t index) {
+        auto node = std::make_unique<CanvasNode>();
+        if (hasLayout) {
+            node->x = readInt();
+            node->y = readInt();
+        } else {
+            // Without a layout the nodes go down the diagonal, 50 apart.
+            const std::int64_t place = std::min<std::int64_t>(
+                100 + 50 * std::int64_t{index}, std::numeric_limits<std::int32_t>::max());
+            node->x = static_cast<std::int32_t>(place);
+            node->y = static_cast<std::int32_t>(place);
+        }
+        readUnsigned();  // the stored id; nodes are numbered in file order instead
+        std::string_view name;
+        if (!in_.next(name)) {
+            fail();
+        }
+        node->name = std::string(name);
+        node->setNoParents(readUnsigned() != 0);
+        // Older records end after noParents, or after noChildren.
+        if (!in_.atLineEnd()) {
+            node->setNoChildren(readUnsigned() != 0);
+            if (!in_.atLineEnd()) {
+                node->linearParent = readFlag();
+            }
+        }
+        const std::uint32_t stateCount = readCount();
+        for (std::uint32_t s = 0; s < stateCount; ++s) {
+            std::string_view state;
+            if (!in_.next(state)) {
+                fail();
+            }
+            node->states.emplace_back(state);
+        }
+        const std::uint32_t limitCount = readCount();
+        for (std::uint32_t l = 0; l < limitCount; ++l) {
+            node->limits.push_back(readDouble());
+        }
+        node->dataType = readInt();
+        // Limits that do not fit the states leave the node without a discretizer, which binding
+        // data reports.
+        createDiscretizer(*node);
+        if (!addNetworkNode(net, std::move(node))) {
+            throw UserError(kNodeRefused);
+        }
+    }
+
+    void readParents(CanvasNet& net) {
+        BnNode* node = net.findBnNode(readUnsigned());
+        if (node == nullptr) {
+            fail();
+        }
+        const std::uint32_t parentCount = readCount();
+        for (std::uint32_t p = 0; p < parentCount; ++p) {
+            BnNode* parent = net.findBnNode(readUnsigned());
+            const double weight = readDouble();
+            if (parent == nullptr || (std::isfinite(weight) && std::fabs(weight) > FLT_MAX)) {
+                fail();
+            }
+            // The node's CPD, rebuilt with this parent, must still be spelt out in the text.
+            if (!textHolds(familyCellsWith(*node, *parent))) {
+                fail();
+            }
+            auto edge = std::make_unique<CanvasEdge>(static_cast<float>(weight), 0.1, true);
+            if (edge->setTo(node) && edge->setFrom(parent)) {
+                addNetworkEdge(net, std::move(edge));
+            }
+        }
+        if (!node->tables.expertCpd || !node->tables.expertCpd->readText(in_)) {
+            fail();
+        }
+    }
+
+    // Cells of the node's table once parent joins its family; saturates past any text size.
+    static std::uint64_t familyCellsWith(const BnNode& node, const BnNode& parent) {
+        constexpr std::uint64_t kBeyond = std::uint64_t{1} << 62;
+        std::uint64_t cells = std::max<std::uint64_t>(node.stateCount(), 1);
+        auto multiply = [&](std::uint64_t factor) {
+            factor = std::max<std::uint64_t>(factor, 1);
+            cells = cells > kBeyond / factor ? kBeyond : cells * factor;
+        };
+        for (const BnNode* member : node.parentNodes()) {
+            multiply(member->stateCount());
+        }
+        multiply(parent.stateCount());
+        return cells;
+    }
+
+    // The cache comes back in the order it was written, and an unset current score is not
+    // taken for a score: reading gives the score state that was written.
+    void readScores(CanvasNet& net) {
+        net.priorSetting = readPrior();
+        net.currentScore = readDouble();
+        // Files written without a score cache end here.
+        if (!in_.atLineEnd()) {
+            const std::uint32_t entries = readCount();
+            for (std::uint32_t e = 0; e < entries; ++e) {
+                const PriorSetting prior = readPrior();
+                net.cacheScore(prior, readDouble());
+            }
+        }
+        if (isScoreSet(net.currentScore) && !net.scoreCache.find(net.priorSetting)) {
+            net.cacheScore(net.priorSetting, net.currentScore);
+        }
+    }
+
+    TokenReader& in_;
+};
+
+}  // namespace
+
+void writeNetwork(std::ostream& out, CanvasNet& net) {
+    bool compacted = false;
+    try {
+        compacted = compactIds(net);
+    } catch (const UserError&) {
+        compacted = false;
+    }
+    if (!compacted) {
+        throw UserError(kSaveFailed);
+    }
+    const int precision = static_cast<int>(out.precision());
+    std::string text = "1\n";
+    appendInteger(text, net.nodeCount());
+    text += '\n';
+    for (const BnNode* node : net.bnNodes()) {
+        appendNodeBlock(text, *node, precision);
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    for (const BnNode* node : net.bnNodes()) {
+        writeParentBlock(out, text, *node, precision);
+    }
+
+    text.clear();
+    appendInteger(text, net.priorSetting);
+    text += '\n';
+    out.precision(kScorePrecision);
+    appendGeneral(text, net.currentScore, kScorePrecision);
+    text += ' ';
+    appendInteger(text, net.scoreCache.size());
+    text += '\n';
+    for (const ScoreCache::Entry& entry : net.scoreCache.entries()) {
+        appendInteger(text, entry.prior);
+        text += '\n';
+        appendGeneral(text, entry.score, kScorePrecision);
+        text += '\n';
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void readNetwork(TokenReader& in, CanvasNet& net) {
+    NetworkReader(in).read(net);
+}
+
+void readNetwork(std::string_view text, CanvasNet& net) {
+    TokenReader in(text);
+    readNetwork(in, net);
+}
+
+std::unique_ptr<CanvasNet> readNetworkFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        throw UserError(kOpenFailed);
+    }
+    std::string text;
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string chunk(kChunk, '\0');
+    while (in.read(chunk.data(), kChunk) || in.gcount() > 0) {
+        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxFileBytes) {
+            throw UserError(kMalformed);
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        throw UserError(kOpenFailed);
+    }
+    auto net = std::make_unique<CanvasNet>();
+    readNetwork(text, *net);
+    return net;
+}
+
+bool saveNetwork(CanvasNet& net, const std::filesystem::path& pathWithoutExtension) {
+    std::filesystem::path target = pathWithoutExtension;
+    target += ".bn";
+    return writeFileAtomically(target, [&net](std::ostream& out) { writeNetwork(out, net); });
+}
+
+}  // namespace quillmap

@@ -8,7 +8,7 @@ SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on
 .PHONY: run test deps build build-sanitize
 
 run: build
-	./$(BUILD_DIR)/src/demo/quillmap-demo examples/expression_sample.txt
+	QUILLMAP=$(BUILD_DIR)/src/cli/quillmap OUT_DIR=$(BUILD_DIR)/main-job ./scripts/main-job
 
 test: build build-sanitize
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)

@@ -1,0 +1,248 @@
+#include "editing/network_document.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/atomic_file.h"
+#include "common/user_error.h"
+#include "inference/em.h"
+#include "inference/family_score.h"
+#include "model/data_binding.h"
+#include "model/network_file.h"
+#include "model/partial_order.h"
+
+namespace quillmap {
+
+namespace {
+
+constexpr const char* kDumpFileName = "~temp_VukoDataDump.txt";
+
+bool isNode(const GraphElement* element) {
+    return dynamic_cast<const BnNode*>(element);
+}
+
+}  // namespace
+
+NetworkDocument::NetworkDocument(Prompter& prompter)
+    : prompter_(prompter), network_(std::make_unique<CanvasNet>()) {
+    fatal_ = [this](const std::string& message) { prompter_.message(Severity::Error, message); };
+}
+
+void NetworkDocument::fatal(const std::string& message) {
+    fatal_(message);
+    std::exit(EXIT_FAILURE);
+}
+
+void NetworkDocument::addToSelection(GraphElement* element) {
+    if (element == nullptr ||
+        std::find(selection_.begin(), selection_.end(), element) != selection_.end()) {
+        return;
+    }
+    if (isNode(element)) {
+        selection_.insert(selection_.begin(), element);
+    } else {
+        selection_.push_back(element);
+    }
+}
+
+void NetworkDocument::updateAllViews(UpdateHint hint) {
+    for (DocumentObserver* observer : observers_) {
+        observer->update(hint);
+    }
+}
+
+void NetworkDocument::newDocument() {
+    network_ = std::make_unique<CanvasNet>();
+    modified_ = false;
+    clearSelection();
+    updateAllViews(UpdateHint::NewDocument);
+}
+
+bool NetworkDocument::open(const std::filesystem::path& path) {
+    clearSelection();
+    network_.reset();
+    try {
+        network_ = readNetworkFile(path);
+    } catch (const UserError& error) {
+        prompter_.message(Severity::Plain, error.what());
+        return false;
+    } catch (const std::exception&) {
+        prompter_.message(Severity::Plain, "fail on open");
+        return false;
+    }
+    modified_ = false;
+    updateAllViews(UpdateHint::NewDocument);
+    return true;
+}
+
+bool NetworkDocument::save(const std::filesystem::path& path) {
+    if (!network_) {
+        return false;
+    }
+    try {
+        if (!writeFileAtomically(path, [&](std::ostream& out) { writeNetwork(out, *network_); })) {
+            return false;
+        }
+    } catch (const UserError& error) {
+        prompter_.message(Severity::Plain, error.what());
+        return false;
+    }
+    modified_ = false;
+    return true;
+}
+
+bool NetworkDocument::canLoadData() const {
+    return network_ && network_->dataState == DataState::NoData;
+}
+
+bool NetworkDocument::hasData() const {
+    return network_ && network_->dataState == DataState::Loaded;
+}
+
+NetworkDocument::LoadResult NetworkDocument::loadDataCases() {
+    if (!canLoadData()) {
+        return LoadResult::NotLoaded;
+    }
+    if (network_->priorSetting == kPriorUnset) {
+        network_->setPrior(0);
+    }
+    if (!askAndLoadData(*network_, prompter_)) {
+        return LoadResult::NotLoaded;
+    }
+    return estimateLoadedData();
+}
+
+NetworkDocument::LoadResult NetworkDocument::estimateLoadedData() {
+    if (!runEm(*network_)) {
+        purgeData(*network_);
+        return LoadResult::EstimationFailed;
+    }
+    updateAllViews(UpdateHint::ScoreOrData);
+    updateAllViews(UpdateHint::DataFile);
+    return LoadResult::Loaded;
+}
+
+NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesystem::path& path) {
+    if (!canLoadData()) {
+        return LoadResult::NotLoaded;
+    }
+    if (network_->priorSetting == kPriorUnset) {
+        network_->setPrior(0);
+    }
+    std::string extension = path.extension().string();
+    if (!extension.empty()) {
+        extension.erase(0, 1);
+    }
+    try {
+        if (!loadData(*network_, path, extension, prompter_)) {
+            prompter_.message(Severity::Error, "Failed on opening database.\n");
+            return LoadResult::NotLoaded;
+        }
+    } catch (const UserError& error) {
+        prompter_.message(Severity::Error, error.what());
+        return LoadResult::NotLoaded;
+    }
+    return estimateLoadedData();
+}
+
+bool NetworkDocument::viewDataCases(TextViewer& viewer, const std::filesystem::path& folder) {
+    if (!hasData()) {
+        return false;
+    }
+    const std::filesystem::path dump = folder / kDumpFileName;
+    if (!dumpData(*network_, dump, "txt")) {
+        prompter_.message(Severity::Error,
+                          "Database view fail! Check \n\nIf data has been loaded! \n" +
+                              dump.string() + "'s write permission\n");
+        return false;
+    }
+    std::string reason;
+    const bool shown = viewer.show(dump, reason);
+    if (!shown) {
+        prompter_.message(Severity::Warning, "Data Can Not be Displayed: " + reason);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(dump, ignored);
+    return shown;
+}
+
+void NetworkDocument::purgeDataCases() {
+    if (!hasData()) {
+        return;
+    }
+    purgeData(*network_);
+    updateAllViews(UpdateHint::ScoreOrData);
+    updateAllViews(UpdateHint::DataFile);
+}
+
+bool NetworkDocument::evaluateAllNodes() {
+    if (!hasData()) {
+        return false;
+    }
+    if (!runEm(*network_)) {
+        prompter_.message(Severity::Warning, "error occured when using EM to evaluated parameters");
+        return false;
+    }
+    updateAllViews(UpdateHint::NewDocument);
+    return true;
+}
+
+bool NetworkDocument::runEmFromCanvas() {
+    if (!hasData()) {
+        return false;
+    }
+    if (!runEm(*network_)) {
+        prompter_.message(Severity::Plain, "EM failed");
+        return false;
+    }
+    updateAllViews(UpdateHint::ScoreOrData);
+    return true;
+}
+
+std::optional<double> NetworkDocument::nodeFamilyScore() {
+    if (!network_ || selection_.size() != 1) {
+        return std::nullopt;
+    }
+    const auto* node = dynamic_cast<const BnNode*>(selection_.front());
+    if (node == nullptr || !node->hasDataTables()) {
+        return std::nullopt;
+    }
+    if (!network_->outputResult) {
+        network_->outputResult = std::make_shared<OutputResult>();
+    }
+    OutputResult& result = *network_->outputResult;
+    result.clear();
+    result.mode = 2;
+    const double score = quillmap::nodeFamilyScore(*network_, *node, CountsKind::Saved);
+    result.values.push_back(score);
+    updateAllViews(UpdateHint::OutputResult);
+    return score;
+}
+
+bool NetworkDocument::canAddPartialOrder() const {
+    return network_ && network_->forbiddenEdges.empty() && network_->requiredEdges.empty();
+}
+
+void NetworkDocument::addPartialOrder() {
+    const std::filesystem::path path = prompter_.chooseExistingFile(
+        "Open Ordering File", {{"Text Files(*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}});
+    const std::string extension = path.extension().string();
+    addPartialOrderFrom(extension == ".txt" || extension == ".TXT" ? path
+                                                                   : std::filesystem::path());
+}
+
+void NetworkDocument::addPartialOrderFrom(const std::filesystem::path& path) {
+    if (!canAddPartialOrder()) {
+        return;
+    }
+    if (!path.empty() && !loadPartialOrder(*network_, path)) {
+        prompter_.message(Severity::Error, "Failed on opening order file.\n");
+    }
+    if (hasOrderConflict(*network_)) {
+        prompter_.message(Severity::Error,
+                          "The order file does not match the current network.  Abort loading.\n");
+        clearPartialOrder(*network_);
+    }
+}
+
+}  // namespace quillmap

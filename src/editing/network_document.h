@@ -1,0 +1,86 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/prompter.h"
+#include "editing/text_viewer.h"
+#include "editing/update_hint.h"
+#include "model/bayes_net.h"
+
+namespace quillmap {
+
+// The network document without its window: one owning CanvasNet, the selection its views
+// share, open and save, and the document commands. Every message goes through the Prompter.
+class NetworkDocument {
+  public:
+    explicit NetworkDocument(Prompter& prompter);
+
+    Prompter& prompter() { return prompter_; }
+    // Null only after a failed open.
+    CanvasNet* network() { return network_.get(); }
+    const CanvasNet* network() const { return network_.get(); }
+
+    // Nodes stand before edges, the node added last first; edges in the order added.
+    const std::vector<GraphElement*>& selection() const { return selection_; }
+    void addToSelection(GraphElement* element);
+    void clearSelection() { selection_.clear(); }
+
+    bool modified() const { return modified_; }
+    void setModified(bool modified) { modified_ = modified; }
+
+    void addObserver(DocumentObserver* observer) { observers_.push_back(observer); }
+    void updateAllViews(UpdateHint hint);
+
+    // Replaces the network by an empty one.
+    void newDocument();
+    // Reads a network file; on failure shows the reader's message and leaves no network.
+    bool open(const std::filesystem::path& path);
+    // Writes the network (temporary file, then renamed over path); clears the modified flag.
+    bool save(const std::filesystem::path& path);
+
+    // "&TAB delimitated text file": a data file chosen by the user (or given), bound and
+    // estimated. With prior unset, the prior becomes 0 first. When EM fails the data are
+    // purged again (without a message: callers may add their own).
+    enum class LoadResult { Loaded, NotLoaded, EstimationFailed };
+    bool canLoadData() const;
+    LoadResult loadDataCases();
+    LoadResult loadDataCasesFrom(const std::filesystem::path& path);
+    // "&View data cases": writes the dump into folder and hands it to the viewer.
+    bool viewDataCases(TextViewer& viewer, const std::filesystem::path& folder);
+    // "&Purge data cases".
+    void purgeDataCases();
+    bool hasData() const;
+    // "&Evaluate all nodes using data cases" (and the canvas's EM button, with its own message).
+    bool evaluateAllNodes();
+    bool runEmFromCanvas();
+    // "Node Family Score": the family score of the one selected node over its saved counts,
+    // stored as the output result; nothing when the selection is not one node with data tables.
+    std::optional<double> nodeFamilyScore();
+    // "Add Partial Order from text file": enabled while both lists are empty.
+    bool canAddPartialOrder() const;
+    void addPartialOrder();
+    void addPartialOrderFrom(const std::filesystem::path& path);
+
+    // The end of a process whose network could not be restored to a consistent state: shows
+    // the message and ends the process with a failure status. Tests replace it.
+    using FatalHandler = std::function<void(const std::string&)>;
+    void setFatalHandler(FatalHandler handler) { fatal_ = std::move(handler); }
+    [[noreturn]] void fatal(const std::string& message);
+
+  private:
+    LoadResult estimateLoadedData();
+
+    Prompter& prompter_;
+    std::unique_ptr<CanvasNet> network_;
+    std::vector<GraphElement*> selection_;
+    std::vector<DocumentObserver*> observers_;
+    bool modified_ = false;
+    FatalHandler fatal_;
+};
+
+}  // namespace quillmap

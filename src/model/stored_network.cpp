@@ -1,0 +1,101 @@
+#include "model/stored_network.h"
+
+#include <algorithm>
+
+#include "model/network_edits.h"
+
+namespace quillmap {
+
+StoredNetwork::StoredNetwork(std::vector<Edge> edges, std::vector<ScoreCache::Entry> scores,
+                             PriorSetting prior)
+    : scores_(std::move(scores)), prior_(prior) {
+    setEdges(std::move(edges));
+}
+
+StoredNetwork StoredNetwork::fromNetwork(const BayesNet& net) {
+    std::vector<Edge> edges;
+    edges.reserve(net.edgeCount());
+    for (const CanvasEdge* edge : net.canvasEdges()) {
+        edges.emplace_back(edge->from()->id(), edge->to()->id());
+    }
+    return StoredNetwork(std::move(edges), net.scoreCache.entries(), net.priorSetting);
+}
+
+void StoredNetwork::setEdges(std::vector<Edge> edges) {
+    edges_ = std::move(edges);
+    sorted_ = edges_;
+    std::sort(sorted_.begin(), sorted_.end());
+}
+
+double StoredNetwork::scoreFor(PriorSetting prior) const {
+    if (prior == kPriorUnset) {
+        return kUnsetScore;
+    }
+    for (const ScoreCache::Entry& entry : scores_) {
+        if (entry.prior == prior) {
+            return entry.score;
+        }
+    }
+    return kUnsetScore;
+}
+
+void StoredNetwork::setScoreFor(PriorSetting prior, double score) {
+    if (prior == kPriorUnset) {
+        return;
+    }
+    for (ScoreCache::Entry& entry : scores_) {
+        if (entry.prior == prior) {
+            entry.score = score;
+            return;
+        }
+    }
+    scores_.push_back({prior, score});
+}
+
+bool StoredNetwork::sameEdges(const StoredNetwork& other) const {
+    if (edges_.size() != other.edges_.size()) {
+        return false;
+    }
+    // Every edge of this one occurs in the other: with equal counts and both lists sorted, a
+    // merge walk decides it (repeated pairs need only occur, as in a membership test).
+    std::size_t j = 0;
+    for (const Edge& edge : sorted_) {
+        while (j < other.sorted_.size() && other.sorted_[j] < edge) {
+            ++j;
+        }
+        if (j == other.sorted_.size() || other.sorted_[j] != edge) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StoredNetwork::hasEdge(ElementId from, ElementId to) const {
+    return std::binary_search(sorted_.begin(), sorted_.end(), Edge{from, to});
+}
+
+void applyStoredNetwork(BayesNet& net, const StoredNetwork& stored) {
+    net.deleteAllEdges();
+    for (const auto& [fromId, toId] : stored.edges()) {
+        BnNode* from = net.findBnNode(fromId);
+        BnNode* to = net.findBnNode(toId);
+        if (from == nullptr || to == nullptr) {
+            continue;
+        }
+        auto edge = std::make_unique<CanvasEdge>();
+        if (edge->setTo(to) && edge->setFrom(from)) {
+            addNetworkEdge(net, std::move(edge));
+        }
+    }
+    for (BnNode* node : net.bnNodes()) {
+        node->rebuildTables();
+    }
+    net.setScore(stored.score());
+    net.setPrior(stored.prior());
+    net.scoreCache.clear();
+    for (const ScoreCache::Entry& entry : stored.scores()) {
+        net.scoreCache.put(entry.prior, entry.score);
+    }
+}
+
+}  // namespace quillmap

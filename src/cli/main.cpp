@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     quillmap::CliContext context;
     quillmap::addNetworkCommands(app, context);
+    quillmap::addClimbCommand(app, context);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -114,7 +114,8 @@ bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* r
             if (stop.reached(abortLevel)) {
                 break;
             }
-            if (!tree.loadParameters() || !eStep.run()) {
+            // The tree only serves cases with missing values.
+            if ((eStep.posteriorCaseCount() > 0 && !tree.loadParameters()) || !eStep.run()) {
                 return false;
             }
             ++counts.iterations;

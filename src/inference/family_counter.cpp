@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "common/log_gamma.h"
+#include "inference/family_score.h"
+
 namespace quillmap {
 
 namespace {
@@ -44,10 +47,11 @@ const CaseTable::StoredCode* FamilyCounter::columnOf(ElementId id) {
 }
 
 bool FamilyCounter::count(ElementId childId, FamilyTable& table) {
-    if (!countObserved(childId, table, slowCases_)) {
-        return false;
-    }
-    if (slowCases_.empty()) {
+    return countObserved(childId, table, slowCases_) && addPosteriors(table, slowCases_);
+}
+
+bool FamilyCounter::addPosteriors(FamilyTable& table, const std::vector<std::uint32_t>& cases) {
+    if (cases.empty()) {
         return true;
     }
     // The family in list order: the table gave positions from the end of the list.
@@ -55,7 +59,7 @@ bool FamilyCounter::count(ElementId childId, FamilyTable& table) {
     for (std::uint32_t p = table.freeCount(); p-- > 0;) {
         family_.push_back({table.idAt(p), table.cardinality(p)});
     }
-    for (std::uint32_t caseIndex : slowCases_) {
+    for (std::uint32_t caseIndex : cases) {
         if (!addPosterior(caseIndex, table)) {
             return false;
         }
@@ -63,73 +67,161 @@ bool FamilyCounter::count(ElementId childId, FamilyTable& table) {
     return true;
 }
 
-bool FamilyCounter::countObserved(ElementId childId, FamilyTable& table,
-                                  std::vector<std::uint32_t>& needPosterior) {
-    if (!net_.caseTable || net_.dataState != DataState::Loaded || !prepare() ||
-        table.hasEvidence() || table.positionOf(childId) < 0) {
+bool FamilyCounter::planLookups(ElementId childId, std::span<const ElementId> ids,
+                                std::span<const std::uint32_t> cardinalities,
+                                std::span<const std::uint64_t> strides) {
+    if (!net_.caseTable || net_.dataState != DataState::Loaded || !prepare()) {
         return false;
     }
-    table.fillZeros();
-    const std::size_t caseCount = net_.caseTable->caseCount();
-    const std::uint32_t members = table.freeCount();
-
-    std::vector<Member>& layout = layout_;
-    layout.resize(members);
+    const std::size_t members = ids.size();
+    layout_.resize(members);
     std::size_t lookupSize = 0;
-    for (std::uint32_t p = 0; p < members; ++p) {
-        const ElementId id = table.idAt(p);
+    bool hasChild = false;
+    for (ElementId id : ids) {
         if (id >= maxCode_.size() || net_.findNode(id) == nullptr) {
             return false;
         }
+        hasChild = hasChild || id == childId;
         lookupSize += 2 * static_cast<std::size_t>(maxCode_[id]) + 1;
+    }
+    if (!hasChild) {
+        return false;
     }
     lookup_.resize(lookupSize);
     std::size_t offset = 0;
-    for (std::uint32_t p = 0; p < members; ++p) {
-        const ElementId id = table.idAt(p);
+    for (std::size_t p = 0; p < members; ++p) {
+        const ElementId id = ids[p];
         const auto span = static_cast<std::int64_t>(maxCode_[id]);
         std::uint64_t* lookup = lookup_.data() + offset + static_cast<std::size_t>(span);
         for (std::int64_t code = -span; code <= span; ++code) {
             const auto state = static_cast<std::uint64_t>((code < 0 ? -code : code) - 1);
-            if (code == 0 || state >= table.cardinality(p)) {
+            if (code == 0 || state >= cardinalities[p]) {
                 lookup[code] = kMissingMark;  // a state out of range fails in the posterior
             } else if (code < 0 && id == childId) {
                 lookup[code] = kSkipMark;
             } else {
-                lookup[code] = state * table.stride(p);
+                lookup[code] = state * strides[p];
             }
         }
-        layout[p] = {columnOf(id), lookup};
+        layout_[p] = {columnOf(id), lookup};
         offset += 2 * static_cast<std::size_t>(span) + 1;
     }
+    return true;
+}
 
-    tally_.assign(table.cellCount(), 0);
-    needPosterior.clear();
+template <typename Visit>
+void FamilyCounter::walkCases(Visit&& visit) {
+    const std::size_t caseCount = net_.caseTable->caseCount();
     cellOfCase_.resize(kBlock);
     std::uint64_t* cells = cellOfCase_.data();
     for (std::size_t base = 0; base < caseCount; base += kBlock) {
         const std::size_t length = std::min(kBlock, caseCount - base);
         std::fill_n(cells, length, 0);
-        for (const Member& member : layout) {
+        for (const Member& member : layout_) {
             const CaseTable::StoredCode* codes = member.column + base;
             for (std::size_t i = 0; i < length; ++i) {
                 cells[i] += member.lookup[codes[i]];
             }
         }
         for (std::size_t i = 0; i < length; ++i) {
-            const std::uint64_t cell = cells[i];
-            if (cell < kMissingMark) {
-                ++tally_[cell];
-            } else if (cell < kSkipMark) {
-                needPosterior.push_back(static_cast<std::uint32_t>(base + i));
-            }
+            visit(base + i, cells[i]);
         }
     }
+}
+
+bool FamilyCounter::countObserved(ElementId childId, FamilyTable& table,
+                                  std::vector<std::uint32_t>& needPosterior) {
+    if (table.hasEvidence()) {
+        return false;
+    }
+    ids_.clear();
+    cardinalities_.clear();
+    strides_.clear();
+    for (std::uint32_t p = 0; p < table.freeCount(); ++p) {
+        ids_.push_back(table.idAt(p));
+        cardinalities_.push_back(table.cardinality(p));
+        strides_.push_back(table.stride(p));
+    }
+    if (!planLookups(childId, ids_, cardinalities_, strides_)) {
+        return false;
+    }
+    table.fillZeros();
+    tally_.assign(table.cellCount(), 0);
+    needPosterior.clear();
+    walkCases([&](std::size_t caseIndex, std::uint64_t cell) {
+        if (cell < kMissingMark) {
+            ++tally_[cell];
+        } else if (cell < kSkipMark) {
+            needPosterior.push_back(static_cast<std::uint32_t>(caseIndex));
+        }
+    });
     std::span<double> counts = table.values();
     for (std::size_t cell = 0; cell < tally_.size(); ++cell) {
         counts[cell] = tally_[cell];
     }
     return true;
+}
+
+std::optional<double> FamilyCounter::observedFamilyScore(ElementId childId,
+                                                         std::span<const Variable> family,
+                                                         PriorSetting prior) {
+    if (family.empty() || family.back().id != childId || prior < 0) {
+        return std::nullopt;
+    }
+    // The layout of a family table: the child fastest, the first parent slowest.
+    ids_.clear();
+    cardinalities_.clear();
+    strides_.clear();
+    std::uint64_t cellCount = 1;
+    for (auto it = family.rbegin(); it != family.rend(); ++it) {
+        if (it->stateCount == 0 || cellCount > kMaxCellCount / it->stateCount) {
+            return std::nullopt;
+        }
+        ids_.push_back(it->id);
+        cardinalities_.push_back(it->stateCount);
+        strides_.push_back(cellCount);
+        cellCount *= it->stateCount;
+    }
+    if (!planLookups(childId, ids_, cardinalities_, strides_)) {
+        return std::nullopt;
+    }
+    bool observed = true;
+    sparseCells_.clear();
+    walkCases([&](std::size_t /*caseIndex*/, std::uint64_t cell) {
+        if (cell < kMissingMark) {
+            sparseCells_.push_back(cell);
+        } else if (cell < kSkipMark) {
+            observed = false;
+        }
+    });
+    if (!observed) {
+        return std::nullopt;
+    }
+    std::sort(sparseCells_.begin(), sparseCells_.end());
+    // Cells and blocks without counts add exactly 0 to the score: sum over the others only.
+    const std::uint32_t r = family.back().stateCount;
+    const double alpha = cellPrior(prior, cellCount);
+    const double logGammaAlpha = logGamma(alpha);
+    const double logGammaRAlpha = logGamma(static_cast<double>(r) * alpha);
+    double score = 0.0;
+    std::size_t i = 0;
+    while (i < sparseCells_.size()) {
+        const std::uint64_t block = sparseCells_[i] / r;
+        double blockCount = 0.0;
+        while (i < sparseCells_.size() && sparseCells_[i] / r == block) {
+            const std::uint64_t cell = sparseCells_[i];
+            std::size_t run = 0;
+            while (i < sparseCells_.size() && sparseCells_[i] == cell) {
+                ++run;
+                ++i;
+            }
+            const auto n = static_cast<double>(run);
+            score += logGamma(alpha + n) - logGammaAlpha;
+            blockCount += n;
+        }
+        score += logGammaRAlpha - logGamma(static_cast<double>(r) * alpha + blockCount);
+    }
+    return score;
 }
 
 bool FamilyCounter::addPosterior(std::size_t caseIndex, FamilyTable& table) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "inference/interventions.h"
@@ -33,9 +35,26 @@ class FamilyCounter {
     // which a member is missing (and the child is not intervened on).
     bool countObserved(ElementId childId, FamilyTable& table,
                        std::vector<std::uint32_t>& needPosterior);
+    // The parameter-dependent part: adds the family posterior of each listed case.
+    bool addPosteriors(FamilyTable& table, const std::vector<std::uint32_t>& cases);
+
+    // The family score of [parents..., child] straight from the counted cases, without a dense
+    // table: cells and configurations without counts add exactly nothing to the score, so a
+    // family with far more cells than cases costs only its cases. Nothing when a case needs a
+    // posterior (a member is missing) or the family cannot be laid out.
+    std::optional<double> observedFamilyScore(ElementId childId, std::span<const Variable> family,
+                                              PriorSetting prior);
 
   private:
     bool prepare();
+    // Lookup tables from each member's codes to its share of the cell index.
+    bool planLookups(ElementId childId, std::span<const ElementId> ids,
+                     std::span<const std::uint32_t> cardinalities,
+                     std::span<const std::uint64_t> strides);
+    // Calls visit(caseIndex, cell) for every case: a cell index, or an index carrying the mark
+    // of a missing member or of an intervened child.
+    template <typename Visit>
+    void walkCases(Visit&& visit);
     bool addPosterior(std::size_t caseIndex, FamilyTable& table);
     // The node's case column, or a column of missing values when it has none.
     const CaseTable::StoredCode* columnOf(ElementId id);
@@ -54,6 +73,10 @@ class FamilyCounter {
     std::vector<std::pair<ElementId, const CaseTable::StoredCode*>> boundColumns_;
     std::vector<std::uint32_t> maxCode_;  // by node id: largest |code| in its column
 
+    std::vector<ElementId> ids_;
+    std::vector<std::uint32_t> cardinalities_;
+    std::vector<std::uint64_t> strides_;
+    std::vector<std::uint64_t> sparseCells_;
     std::vector<std::uint64_t> lookup_;
     std::vector<std::uint64_t> cellOfCase_;
     std::vector<std::uint32_t> tally_;

@@ -259,8 +259,17 @@ bool JunctionTree::compile() {
         }
         cliques_[*home].assigned.push_back(node);
     }
-    if (!makeTables()) {
-        return false;
+    // The tables are made when first needed (complete data never enters a case), but a tree
+    // whose tables could not be built is refused here, as if it had tried.
+    for (const Clique& clique : cliques_) {
+        std::uint64_t cells = 1;
+        for (ElementId id : clique.vars) {
+            const std::uint32_t states = net_.findBnNode(id)->stateCount();
+            if (states == 0 || cells > kMaxAllocatedCells / states) {
+                return false;
+            }
+            cells *= states;
+        }
     }
     schedule();
     return true;
@@ -336,6 +345,12 @@ void JunctionTree::schedule() {
 }
 
 bool JunctionTree::loadParameters() {
+    if (!tablesReady_) {
+        if (!makeTables()) {
+            return false;
+        }
+        tablesReady_ = true;
+    }
     for (std::size_t c = 0; c < cliques_.size(); ++c) {
         full_[c].fillOnes();
         for (const BnNode* node : cliques_[c].assigned) {
@@ -403,7 +418,7 @@ const std::vector<double>& JunctionTree::belief(std::size_t clique) {
 
 int JunctionTree::enterCase(const CaseTable& cases, std::size_t caseIndex,
                             const std::vector<bool>* components) {
-    if (caseIndex >= cases.caseCount()) {
+    if (caseIndex >= cases.caseCount() || !tablesReady_) {
         return -1;
     }
     for (const BnNode* node : net_.bnNodes()) {
@@ -469,8 +484,12 @@ std::size_t JunctionTree::componentOfNode(const BnNode& node) const {
 
 std::uint64_t JunctionTree::totalCliqueCells() const {
     std::uint64_t total = 0;
-    for (const Potential& table : full_) {
-        total += table.cellCount();
+    for (const Clique& clique : cliques_) {
+        std::uint64_t cells = 1;
+        for (ElementId id : clique.vars) {
+            cells *= net_.findBnNode(id)->stateCount();
+        }
+        total += cells;
     }
     return total;
 }

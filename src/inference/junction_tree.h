@@ -42,7 +42,8 @@ class JunctionTree : public JunctionTreeBase {
     // Whether the tree was built from the network's current structure.
     bool matches(const BayesNet& net) const;
 
-    // Sets every clique's table to the product of its assigned nodes' working CPDs.
+    // Sets every clique's table to the product of its assigned nodes' working CPDs (making the
+    // tables the first time). enterCase needs it first.
     bool loadParameters();
 
     // Enters a case and computes every message: 1 when the case holds an intervention (nothing
@@ -78,6 +79,7 @@ class JunctionTree : public JunctionTreeBase {
     std::vector<Clique> cliques_;
     std::vector<Separator> separators_;
     std::size_t componentCount_ = 0;
+    bool tablesReady_ = false;
     // Structure the tree was built from: parents per node id.
     std::vector<std::vector<ElementId>> parentsAtBuild_;
 

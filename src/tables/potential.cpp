@@ -147,6 +147,9 @@ bool Potential::build(std::span<const Variable> variables, const Assignment& evi
 }
 
 bool Potential::reserveValues(std::uint64_t cells) {
+    if (cells > kMaxAllocatedCells) {
+        return false;
+    }
     if (values_.capacity() >= cells) {
         return true;
     }

@@ -16,4 +16,9 @@ struct Variable {
 // Largest number of cells a table may have: cell indices are 32-bit.
 inline constexpr std::uint64_t kMaxCellCount = 4294967295ull;
 
+// Largest table that is actually allocated: 2^26 cells, 512 MiB of values. A node with many
+// parents (or a wide clique) would otherwise take the machine's memory with a single table;
+// such a table fails to build like one whose allocation fails.
+inline constexpr std::uint64_t kMaxAllocatedCells = std::uint64_t{1} << 26;
+
 }  // namespace quillmap

@@ -88,6 +88,38 @@ inline void bindRandomCases(std::mt19937& rng, BayesNet& net, std::size_t count,
     net.dataState = DataState::Loaded;
 }
 
+// Binds cases drawn from the network's working CPDs (parents must have smaller ids than their
+// children, as randomNetwork makes them), each value then hidden with probability missing.
+inline void bindSampledCases(std::mt19937& rng, BayesNet& net, std::size_t count,
+                             double missing = 0.0) {
+    auto cases = std::make_shared<CaseTable>();
+    cases->createCases(count);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    Assignment drawn;
+    for (std::size_t c = 0; c < count; ++c) {
+        drawn.clear();
+        for (const BnNode* node : net.bnNodes()) {
+            const Cpd& cpd = *node->tables.workingCpd;
+            drawn.set(node->id(), 0);
+            const auto start = static_cast<std::uint64_t>(cpd.encodeAssignment(drawn));
+            double u = uniform(rng);
+            std::uint32_t state = 0;
+            while (state + 1 < node->stateCount() && u >= cpd[start + state]) {
+                u -= cpd[start + state];
+                ++state;
+            }
+            drawn.set(node->id(), state);
+        }
+        for (const BnNode* node : net.bnNodes()) {
+            const bool hidden = missing > 0.0 && std::bernoulli_distribution(missing)(rng);
+            cases->setValue(c, node->id(),
+                            hidden ? 0 : static_cast<StateCode>(drawn.get(node->id())) + 1);
+        }
+    }
+    net.caseTable = cases;
+    net.dataState = DataState::Loaded;
+}
+
 // P(query | evidence) by enumerating the joint, with the nodes in `clamped` cut from their
 // parents and fixed to the given state (an intervention). Result keyed by the query states in
 // query order.

@@ -1,0 +1,488 @@
+#include "learning/structure_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/random.h"
+#include "inference/family_score.h"
+
+namespace quillmap {
+
+namespace {
+
+// Relative tolerance under which two deltas count as tied and an improvement as none.
+constexpr double kTieTolerance = 1e-14;
+
+bool touches(const Move& move, ElementId id) {
+    return move.toId == id || (move.kind == MoveKind::ReverseEdge && move.fromId == id);
+}
+
+}  // namespace
+
+StructureSearch::StructureSearch(BayesNet& net) : net_(net), order_(net) {}
+
+void StructureSearch::useStatsNet(const BayesNet& statsNet) {
+    statsNet_ = &statsNet;
+    counter_ = std::make_unique<FamilyCounter>(statsNet);
+    std::erase_if(cache_, [](const auto& entry) { return !entry.second.parameterFree; });
+}
+
+void StructureSearch::clearMoves() {
+    heap_.clear();
+    addBlocked_.clear();
+    reverseBlocked_.clear();
+}
+
+std::vector<ElementId> StructureSearch::parentIds(const BnNode& node) const {
+    std::vector<ElementId> ids;
+    ids.reserve(node.inList().size() + 1);
+    for (const GraphEdge* edge : node.inList()) {
+        ids.push_back(edge->from()->id());
+    }
+    return ids;
+}
+
+std::optional<double> StructureSearch::familyScore(ElementId childId,
+                                                   std::span<const ElementId> parents) {
+    // The score does not depend on the parents' order: key by the sorted set.
+    family_.clear();
+    for (ElementId id : parents) {
+        family_.push_back({id, 0});
+    }
+    std::sort(family_.begin(), family_.end(),
+              [](const Variable& a, const Variable& b) { return a.id < b.id; });
+    key_.clear();
+    const auto appendId = [this](std::uint32_t value) {
+        key_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    appendId(static_cast<std::uint32_t>(net_.priorSetting));
+    appendId(childId);
+    for (const Variable& v : family_) {
+        appendId(v.id);
+    }
+    if (const auto hit = cache_.find(key_); hit != cache_.end()) {
+        return hit->second.score;
+    }
+    CachedScore entry;
+    const BnNode* child = net_.findBnNode(childId);
+    bool known = child != nullptr && counter_ != nullptr && net_.priorSetting >= 0;
+    for (Variable& v : family_) {
+        const BnNode* parent = net_.findBnNode(v.id);
+        known = known && parent != nullptr;
+        v.stateCount = parent != nullptr ? parent->stateCount() : 0;
+    }
+    std::uint64_t cells = known ? child->stateCount() : 0;
+    for (const Variable& v : family_) {
+        cells = v.stateCount != 0 && cells <= kMaxCellCount / v.stateCount ? cells * v.stateCount
+                                                                           : kMaxCellCount + 1;
+    }
+    known = known && cells <= kMaxCellCount;
+    if (known) {
+        family_.push_back(child->variable());
+    }
+    // A family with many more cells than cases is scored from its counted cases alone.
+    const std::uint64_t cases =
+        statsNet_ != nullptr && statsNet_->caseTable ? statsNet_->caseTable->caseCount() : 0;
+    if (known && cells > 2 * cases + 64) {
+        if (const auto sparse =
+                counter_->observedFamilyScore(childId, family_, net_.priorSetting)) {
+            entry.score = *sparse;
+            entry.parameterFree = true;
+            ++computed_;
+            cache_.emplace(key_, entry);
+            return entry.score;
+        }
+    }
+    if (known) {
+        if (table_.buildFamily(family_, child->variable()) &&
+            counter_->countObserved(childId, table_, posteriorCases_)) {
+            entry.parameterFree = posteriorCases_.empty();
+            if (counter_->addPosteriors(table_, posteriorCases_)) {
+                entry.score = quillmap::familyScore(table_, net_.priorSetting);
+                ++computed_;
+            }
+        }
+    }
+    cache_.emplace(key_, entry);
+    return entry.score;
+}
+
+void StructureSearch::markReachable(const BnNode& start, const GraphEdge* skip) {
+    if (reached_.size() <= net_.lastNodeId()) {
+        reached_.assign(static_cast<std::size_t>(net_.lastNodeId()) + 1, 0);
+    }
+    ++epoch_;
+    walk_.assign(1, &start);
+    reached_[start.id()] = epoch_;
+    while (!walk_.empty()) {
+        const BnNode* node = walk_.back();
+        walk_.pop_back();
+        for (const GraphEdge* edge : node->outList()) {
+            if (edge == skip) {
+                continue;
+            }
+            const auto* next = static_cast<const BnNode*>(edge->to());
+            if (reached_[next->id()] != epoch_) {
+                reached_[next->id()] = epoch_;
+                walk_.push_back(next);
+            }
+        }
+    }
+}
+
+GraphEdge* StructureSearch::edgeBetween(const BnNode& from, const BnNode& to) const {
+    for (GraphEdge* edge : to.inList()) {
+        if (edge->from() == &from) {
+            return edge;
+        }
+    }
+    return nullptr;
+}
+
+// The delta of reversing from->to, given the change of to's family without from. Cycles are
+// the caller's concern.
+std::optional<double> StructureSearch::reversalDelta(const BnNode& from, const BnNode& to,
+                                                     double childDelta) {
+    std::vector<ElementId> parents = parentIds(from);
+    const std::optional<double> before = familyScore(from.id(), parents);
+    if (!before) {
+        return std::nullopt;
+    }
+    parents.push_back(to.id());
+    const std::optional<double> after = familyScore(from.id(), parents);
+    if (!after) {
+        return std::nullopt;
+    }
+    return childDelta + (*after - *before);
+}
+
+void StructureSearch::evaluateNode(ElementId childId) {
+    BnNode* child = net_.findBnNode(childId);
+    if (child == nullptr || child->noParents()) {
+        return;
+    }
+    std::vector<ElementId> parents = parentIds(*child);
+    const std::optional<double> current = familyScore(childId, parents);
+    if (!current) {
+        return;
+    }
+    // Nodes reachable from the child: an edge from any of them into the child closes a cycle.
+    // (The walk is repeated below for reversals, so keep this walk's answers.)
+    markReachable(*child, nullptr);
+    std::vector<bool> descendant(static_cast<std::size_t>(net_.lastNodeId()) + 1, false);
+    for (const BnNode* node : net_.bnNodes()) {
+        descendant[node->id()] = marked(node->id());
+    }
+    for (BnNode* m : net_.bnNodes()) {
+        if (m == child) {
+            continue;
+        }
+        const ElementId mId = m->id();
+        if (GraphEdge* edge = edgeBetween(*m, *child)) {
+            if (forbids(*m, *child, MoveKind::DeleteEdge)) {
+                continue;
+            }
+            std::vector<ElementId> without;
+            without.reserve(parents.size());
+            for (ElementId id : parents) {
+                if (id != mId) {
+                    without.push_back(id);
+                }
+            }
+            const std::optional<double> removed = familyScore(childId, without);
+            if (!removed) {
+                continue;
+            }
+            const double childDelta = *removed - *current;
+            heap_.push({mId, childId, MoveKind::DeleteEdge, childDelta});
+            if (m->noParents() || child->noChildren() ||
+                forbids(*m, *child, MoveKind::ReverseEdge)) {
+                continue;
+            }
+            // The reversed edge closes a cycle when the child is reachable from m some other way.
+            markReachable(*m, edge);
+            if (marked(childId)) {
+                reverseBlocked_.add(mId, childId);
+                continue;
+            }
+            if (const std::optional<double> delta = reversalDelta(*m, *child, childDelta)) {
+                heap_.push({mId, childId, MoveKind::ReverseEdge, *delta});
+            }
+            continue;
+        }
+        if (m->noChildren() || forbids(*m, *child, MoveKind::AddEdge)) {
+            continue;
+        }
+        if (descendant[mId]) {
+            addBlocked_.add(mId, childId);
+            continue;
+        }
+        parents.push_back(mId);
+        const std::optional<double> added = familyScore(childId, parents);
+        parents.pop_back();
+        if (added) {
+            heap_.push({mId, childId, MoveKind::AddEdge, *added - *current});
+        }
+    }
+}
+
+bool StructureSearch::evaluateAll(const StopFlag& stop, unsigned abortLevel) {
+    if (net_.priorSetting < 0) {
+        return false;
+    }
+    addBlocked_.clear();
+    reverseBlocked_.clear();
+    std::vector<ElementId> pending;
+    for (const BnNode* node : net_.bnNodes()) {
+        if (!node->noParents()) {
+            pending.push_back(node->id());
+        }
+    }
+    while (!pending.empty()) {
+        const auto at =
+            static_cast<std::size_t>(randomInt(0, static_cast<std::int64_t>(pending.size()) - 1));
+        const ElementId id = pending[at];
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(at));
+        if (stop.reached(abortLevel)) {
+            return false;
+        }
+        evaluateNode(id);
+    }
+    return true;
+}
+
+bool StructureSearch::refreshAfterMove(const Move& move) {
+    if (move.empty() || net_.priorSetting < 0) {
+        return false;
+    }
+    const bool reversal = move.kind == MoveKind::ReverseEdge;
+    const auto changed = [&](ElementId id) {
+        return id == move.toId || (reversal && id == move.fromId);
+    };
+    heap_.removeIf([&](const Move& m) {
+        return touches(m, move.toId) || (reversal && touches(m, move.fromId));
+    });
+    std::erase_if(addBlocked_.pairs(), [&](const auto& pair) { return changed(pair.second); });
+    std::erase_if(reverseBlocked_.pairs(),
+                  [&](const auto& pair) { return changed(pair.first) || changed(pair.second); });
+    evaluateNode(move.toId);
+    if (reversal) {
+        evaluateNode(move.fromId);
+    }
+
+    std::vector<BlockedPairList::Pair> survivors;
+    for (const auto& [fromId, toId] : addBlocked_.pairs()) {
+        BnNode* from = net_.findBnNode(fromId);
+        BnNode* to = net_.findBnNode(toId);
+        if (from == nullptr || to == nullptr) {
+            continue;
+        }
+        if (to->noParents()) {
+            survivors.emplace_back(fromId, toId);
+            continue;
+        }
+        if (from->noChildren() || edgeBetween(*from, *to) != nullptr) {
+            continue;  // the trial edge could not be added
+        }
+        markReachable(*to, nullptr);
+        if (marked(fromId)) {
+            survivors.emplace_back(fromId, toId);
+            continue;
+        }
+        std::vector<ElementId> parents = parentIds(*to);
+        const std::optional<double> before = familyScore(toId, parents);
+        parents.push_back(fromId);
+        const std::optional<double> after = before ? familyScore(toId, parents) : std::nullopt;
+        if (after) {
+            heap_.push({fromId, toId, MoveKind::AddEdge, *after - *before});
+        }
+    }
+    addBlocked_.pairs() = std::move(survivors);
+
+    survivors.clear();
+    std::vector<BlockedPairList::Pair>& reverse = reverseBlocked_.pairs();
+    for (std::size_t i = 0; i < reverse.size(); ++i) {
+        const auto [fromId, toId] = reverse[i];
+        BnNode* from = net_.findBnNode(fromId);
+        BnNode* to = net_.findBnNode(toId);
+        if (from == nullptr || to == nullptr) {
+            continue;
+        }
+        if (to->noParents()) {
+            survivors.emplace_back(fromId, toId);
+            continue;
+        }
+        GraphEdge* edge = edgeBetween(*from, *to);
+        if (edge == nullptr) {
+            // The list keeps the pairs not yet decided.
+            survivors.insert(survivors.end(), reverse.begin() + static_cast<std::ptrdiff_t>(i),
+                             reverse.end());
+            reverse = std::move(survivors);
+            return false;
+        }
+        markReachable(*from, edge);
+        if (marked(toId)) {
+            survivors.emplace_back(fromId, toId);
+            continue;
+        }
+        std::vector<ElementId> parents = parentIds(*to);
+        const std::optional<double> before = familyScore(toId, parents);
+        std::erase(parents, fromId);
+        const std::optional<double> without = before ? familyScore(toId, parents) : std::nullopt;
+        if (without) {
+            if (const auto delta = reversalDelta(*from, *to, *without - *before)) {
+                heap_.push({fromId, toId, MoveKind::ReverseEdge, *delta});
+            }
+        }
+    }
+    reverse = std::move(survivors);
+    return true;
+}
+
+Move StructureSearch::chooseMove(double currentScore) {
+    if (heap_.empty()) {
+        return {};
+    }
+    const Move best = heap_.top();
+    const double scale = std::fabs(currentScore);
+    if (best.delta < 0 || std::fabs(best.delta / currentScore) <= kTieTolerance) {
+        return {};
+    }
+    std::vector<Move> tied{heap_.pop()};
+    while (!heap_.empty() && (best.delta - heap_.top().delta) / scale <= kTieTolerance) {
+        tied.push_back(heap_.pop());
+    }
+    const std::size_t chosen =
+        tied.size() < 2
+            ? 0
+            : static_cast<std::size_t>(randomInt(0, static_cast<std::int64_t>(tied.size()) - 1));
+    for (std::size_t i = 0; i < tied.size(); ++i) {
+        if (i != chosen) {
+            heap_.push(tied[i]);
+        }
+    }
+    return tied[chosen];
+}
+
+CanvasEdge* StructureSearch::addTrialEdge(BnNode& from, BnNode& to) {
+    auto edge = std::make_unique<CanvasEdge>();
+    CanvasEdge* raw = edge.get();
+    if (!edge->setTo(&to) || !edge->setFrom(&from) || !net_.addEdge(std::move(edge))) {
+        return nullptr;
+    }
+    return raw;
+}
+
+// The first of the re-estimation tests that fires: for each parent of child (then extra) in
+// parent order, a missing value, then the linear-parent flag.
+ApplyResult StructureSearch::reestimationNeed(const BnNode& child, const BnNode* extra) const {
+    const CaseTable* cases = net_.caseTable.get();
+    const auto test = [&](const BnNode& q) {
+        if (cases != nullptr && cases->hasMissing(q.id())) {
+            return ApplyResult::NeedsReestimation;
+        }
+        return q.linearParent ? ApplyResult::LinearParentTouched : ApplyResult::Applied;
+    };
+    if (cases != nullptr && cases->allIntervened(child.id())) {
+        return ApplyResult::Applied;
+    }
+    for (const BnNode* parent : child.parentNodes()) {
+        if (const ApplyResult r = test(*parent); r != ApplyResult::Applied) {
+            return r;
+        }
+    }
+    return extra != nullptr ? test(*extra) : ApplyResult::Applied;
+}
+
+ApplyResult StructureSearch::applyMove(const Move& move) {
+    BnNode* from = net_.findBnNode(move.fromId);
+    BnNode* to = net_.findBnNode(move.toId);
+    if (from == nullptr || to == nullptr) {
+        return ApplyResult::Rejected;
+    }
+    const CaseTable* cases = net_.caseTable.get();
+    const auto missing = [&](const BnNode& node) {
+        return cases != nullptr && cases->hasMissing(node.id());
+    };
+    const auto finish = [&](ApplyResult need, const BnNode& child) {
+        if (need != ApplyResult::Applied) {
+            return need;
+        }
+        return missing(child) ? ApplyResult::NeedsReestimation : ApplyResult::Applied;
+    };
+    switch (move.kind) {
+        case MoveKind::AddEdge: {
+            if (to->noParents() || forbids(*from, *to, MoveKind::AddEdge)) {
+                return ApplyResult::Rejected;
+            }
+            CanvasEdge* edge = addTrialEdge(*from, *to);
+            if (edge == nullptr) {
+                return ApplyResult::Rejected;
+            }
+            if (edge->hasCycle() || !to->rebuildTables()) {
+                net_.deleteEdge(edge);
+                return ApplyResult::Rejected;
+            }
+            return finish(reestimationNeed(*to, nullptr), *to);
+        }
+        case MoveKind::DeleteEdge: {
+            GraphEdge* edge = edgeBetween(*from, *to);
+            if (forbids(*from, *to, MoveKind::DeleteEdge) || edge == nullptr) {
+                return ApplyResult::Rejected;
+            }
+            net_.deleteEdge(edge);
+            if (!to->rebuildTables()) {
+                addTrialEdge(*from, *to);
+                return ApplyResult::Rejected;
+            }
+            return finish(reestimationNeed(*to, from), *to);
+        }
+        case MoveKind::ReverseEdge: {
+            GraphEdge* edge = edgeBetween(*from, *to);
+            if (from->noParents() || forbids(*from, *to, MoveKind::ReverseEdge) ||
+                edge == nullptr) {
+                return ApplyResult::Rejected;
+            }
+            net_.deleteEdge(edge);
+            CanvasEdge* reversed = addTrialEdge(*to, *from);
+            if (reversed == nullptr || reversed->hasCycle() || !from->rebuildTables() ||
+                !to->rebuildTables()) {
+                if (reversed != nullptr) {
+                    net_.deleteEdge(reversed);
+                }
+                addTrialEdge(*from, *to);
+                return ApplyResult::Rejected;
+            }
+            const ApplyResult child = reestimationNeed(*to, from);
+            if (child != ApplyResult::Applied) {
+                return child;
+            }
+            if (missing(*to)) {
+                return ApplyResult::NeedsReestimation;
+            }
+            return finish(reestimationNeed(*from, nullptr), *from);
+        }
+    }
+    return ApplyResult::Rejected;
+}
+
+bool sameStructure(const BayesNet& net, const StoredNetwork& stored) {
+    if (net.edgeCount() != stored.edgeCount()) {
+        return false;
+    }
+    for (const auto& [fromId, toId] : stored.edges()) {
+        const BnNode* to = net.findBnNode(toId);
+        if (to == nullptr) {
+            return false;
+        }
+        const bool present =
+            std::any_of(to->inList().begin(), to->inList().end(),
+                        [fromId](const GraphEdge* e) { return e->from()->id() == fromId; });
+        if (!present) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace quillmap

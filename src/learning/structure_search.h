@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/stop_flag.h"
+#include "inference/family_counter.h"
+#include "learning/move.h"
+#include "model/bayes_net.h"
+#include "model/partial_order.h"
+#include "model/stored_network.h"
+
+namespace quillmap {
+
+// Hill-climbing moves on one network: every admissible single-edge change scored by its family
+// score deltas, kept in a heap that is brought up to date after each applied move, and the move
+// to apply chosen with random ties. Family counts come from a second network (statsNet, a copy
+// made at the last parameter re-estimation), whose parameters fill in missing values.
+//
+// Family scores are cached by child and parent set. A score whose counts did not need any
+// posterior (every counted case observed the whole family) does not depend on the parameters
+// and survives a new statsNet; the others are dropped with it.
+class StructureSearch {
+  public:
+    explicit StructureSearch(BayesNet& net);
+
+    // The network that supplies family counts; it must outlive its use here.
+    void useStatsNet(const BayesNet& statsNet);
+
+    MoveHeap& heap() { return heap_; }
+    BlockedPairList& addBlocked() { return addBlocked_; }
+    BlockedPairList& reverseBlocked() { return reverseBlocked_; }
+    // Empties the heap and both blocked lists.
+    void clearMoves();
+
+    // Pushes every admissible move whose child is childId.
+    void evaluateNode(ElementId childId);
+    // Clears the blocked lists and evaluates every node that may have parents, in random order;
+    // false when stopped (or without a valid prior).
+    bool evaluateAll(const StopFlag& stop, unsigned abortLevel);
+    // Brings the heap up to date after move was applied: drops the moves of the changed
+    // families, evaluates them again and re-tests the blocked pairs.
+    bool refreshAfterMove(const Move& move);
+    // Removes and returns the move to apply, or the empty move when none improves the score by
+    // more than a relative 1e-14.
+    Move chooseMove(double currentScore);
+    // Applies the move in place; a rejected move leaves the structure exactly as it was.
+    ApplyResult applyMove(const Move& move);
+
+    // Family score of child with the given parents; nothing when its table cannot be built or
+    // counted.
+    std::optional<double> familyScore(ElementId childId, std::span<const ElementId> parents);
+    std::uint64_t familyScoresComputed() const { return computed_; }
+
+  private:
+    struct CachedScore {
+        std::optional<double> score;
+        bool parameterFree = false;
+    };
+
+    bool forbids(const BnNode& from, const BnNode& to, MoveKind kind) const {
+        return order_.forbids(from, to, kind);
+    }
+    // Marks every node reachable from start along out-edges, not using skip.
+    void markReachable(const BnNode& start, const GraphEdge* skip);
+    bool marked(ElementId id) const { return reached_[id] == epoch_; }
+    std::vector<ElementId> parentIds(const BnNode& node) const;
+    std::optional<double> reversalDelta(const BnNode& from, const BnNode& to, double childDelta);
+    GraphEdge* edgeBetween(const BnNode& from, const BnNode& to) const;
+    CanvasEdge* addTrialEdge(BnNode& from, BnNode& to);
+    ApplyResult reestimationNeed(const BnNode& child, const BnNode* extra) const;
+
+    BayesNet& net_;
+    PartialOrderIndex order_;
+    const BayesNet* statsNet_ = nullptr;
+    std::unique_ptr<FamilyCounter> counter_;
+    MoveHeap heap_;
+    BlockedPairList addBlocked_;
+    BlockedPairList reverseBlocked_;
+
+    std::unordered_map<std::string, CachedScore> cache_;
+    std::string key_;
+    FamilyTable table_;
+    std::vector<Variable> family_;
+    std::vector<std::uint32_t> posteriorCases_;
+    std::uint64_t computed_ = 0;
+
+    std::vector<std::uint64_t> reached_;  // by node id: epoch of the last walk that reached it
+    std::uint64_t epoch_ = 0;
+    std::vector<const BnNode*> walk_;
+};
+
+// Replaces the network's edges by a random admissible structure (required edges of the partial
+// order first) and re-estimates its parameters with EM stoppable at abortLevel.
+bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel);
+
+// The network has exactly the edges of the stored structure.
+bool sameStructure(const BayesNet& net, const StoredNetwork& stored);
+
+}  // namespace quillmap

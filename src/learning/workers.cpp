@@ -1,0 +1,323 @@
+#include "learning/workers.h"
+
+#include <cfloat>
+#include <ctime>
+#include <deque>
+
+#include "common/random.h"
+#include "inference/em.h"
+#include "inference/junction_tree.h"
+#include "learning/move.h"
+#include "learning/progress_files.h"
+#include "learning/structure_search.h"
+
+namespace quillmap {
+
+namespace {
+
+// Constants of the greedy climb.
+constexpr int kMovesPerReestimation = 15;
+constexpr double kKeepWindow = 5.0;
+constexpr std::size_t kRecentStructures = 4;
+
+void seedFor(const SearchJob& job) {
+    seedThreadRandom(job.seed ? *job.seed : static_cast<std::uint64_t>(std::time(nullptr)));
+}
+
+double startingBest(const SearchJob& job) {
+    if (job.prior != kPriorUnset) {
+        if (const auto it = job.bestByPrior.find(job.prior); it != job.bestByPrior.end()) {
+            return it->second;
+        }
+    }
+    return -DBL_MAX;
+}
+
+void raiseBest(SearchJob& job, double best) {
+    if (job.prior == kPriorUnset) {
+        return;
+    }
+    const auto it = job.bestByPrior.find(job.prior);
+    if (it == job.bestByPrior.end() || it->second < best) {
+        job.bestByPrior[job.prior] = best;
+    }
+}
+
+// A copy of the job's network with data, under the job's prior; null when it cannot work.
+std::unique_ptr<BayesNet> copyForJob(const SearchJob& job, std::size_t minimumNodes) {
+    if (job.baseNet == nullptr) {
+        return nullptr;
+    }
+    auto net = std::make_unique<BayesNet>();
+    if (!net->workingCopy(*job.baseNet) || net->nodeCount() < minimumNodes ||
+        net->dataState != DataState::Loaded || !net->caseTable ||
+        !scoreUnderPrior(*net, job.prior)) {
+        return nullptr;
+    }
+    return net;
+}
+
+std::unique_ptr<BayesNet> copyOf(const BayesNet& net) {
+    auto copy = std::make_unique<BayesNet>();
+    return copy->workingCopy(net) ? std::move(copy) : nullptr;
+}
+
+bool rebuildAllTables(BayesNet& net) {
+    for (BnNode* node : net.bnNodes()) {
+        if (!node->rebuildTables()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void post(ResultChannel& results, WorkerKind kind, WorkerResult::Status status,
+          std::unique_ptr<SearchJob> job) {
+    WorkerResult result;
+    result.kind = kind;
+    result.status = status;
+    result.job = std::move(job);
+    results.push(std::move(result));
+}
+
+void climbLine(const WorkerEnvironment& environment, PriorSetting prior, const BayesNet& net,
+               std::uint64_t moves, std::optional<ApplyResult> result) {
+    std::string line = "\t" + progress::number(net.currentScore) + "\t" +
+                       std::to_string(net.edgeCount()) + "\t" + std::to_string(moves);
+    if (result) {
+        line += "\t" + std::to_string(static_cast<int>(*result));
+    }
+    progress::append(progress::climbFile(environment.outputFolder, prior), line + "\n");
+}
+
+}  // namespace
+
+void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
+                  ResultChannel& results) {
+    seedFor(*job);
+    const StopFlag& stop = *environment.stop;
+    double best = startingBest(*job);
+    std::unique_ptr<BayesNet> net = copyForJob(*job, 2);
+    if (!net || (job->randomStart && !randomizeStructure(*net, stop, kWorkerAbort))) {
+        post(results, WorkerKind::Greedy, WorkerResult::Status::FailedBeforeWork, std::move(job));
+        return;
+    }
+    std::unique_ptr<BayesNet> statsNet = copyOf(*net);
+    if (!statsNet) {
+        post(results, WorkerKind::Greedy, WorkerResult::Status::FailedBeforeWork, std::move(job));
+        return;
+    }
+    std::vector<StoredNetwork> stored;
+    std::vector<double> trace{net->currentScore};
+    climbLine(environment, job->prior, *net, 0, std::nullopt);
+    const auto keep = [&] {
+        if (net->currentScore > best) {
+            best = net->currentScore;
+        }
+        if (net->currentScore >= best - kKeepWindow) {
+            stored.push_back(StoredNetwork::fromNetwork(*net));
+        }
+    };
+    keep();
+
+    StructureSearch search(*net);
+    search.useStatsNet(*statsNet);
+    std::deque<StoredNetwork> recent;
+    int sinceReestimation = 0;
+    std::uint64_t total = 0;
+    bool climbing = search.evaluateAll(stop, kWorkerAbort);
+    while (climbing) {
+        const Move move = search.chooseMove(net->currentScore);
+        if (move.empty()) {
+            trace.push_back(net->currentScore);
+            break;
+        }
+        const ApplyResult result = search.applyMove(move);
+        if (result == ApplyResult::Rejected) {
+            continue;
+        }
+        net->scoreCache.clear();
+        net->setScore(net->currentScore + move.delta);
+        ++total;
+        ++sinceReestimation;
+        climbLine(environment, job->prior, *net, total, result);
+        if (sinceReestimation < kMovesPerReestimation && result == ApplyResult::Applied) {
+            keep();
+            search.refreshAfterMove(move);
+            trace.push_back(net->currentScore);
+            continue;
+        }
+        // Re-estimate the parameters: every family's counts may have moved.
+        sinceReestimation = 0;
+        if (!rebuildAllTables(*net)) {
+            break;
+        }
+        net->invalidateScore();
+        if (!JunctionTree::build(*net) ||
+            !runEm(*net, stop, result == ApplyResult::Applied ? kWorkerAbort : kNeverAbort)) {
+            break;
+        }
+        climbLine(environment, job->prior, *net, total, result);
+        keep();
+        if (result != ApplyResult::Applied) {
+            // A climb that returns to a structure it had at a recent re-estimation is cycling.
+            const bool cycling = std::any_of(
+                recent.begin() + std::min<std::ptrdiff_t>(1, std::ssize(recent)), recent.end(),
+                [&](const StoredNetwork& s) { return sameStructure(*net, s); });
+            if (cycling) {
+                break;
+            }
+            recent.push_front(StoredNetwork::fromNetwork(*net));
+            if (recent.size() > kRecentStructures) {
+                recent.pop_back();
+            }
+        }
+        statsNet = copyOf(*net);
+        if (!statsNet) {
+            break;
+        }
+        search.useStatsNet(*statsNet);
+        search.clearMoves();
+        if (!search.evaluateAll(stop, kWorkerAbort)) {
+            break;
+        }
+        trace.push_back(net->currentScore);
+    }
+    job->finalStructure = StoredNetwork::fromNetwork(*net);
+    job->movesApplied = total;
+    job->familyScoresComputed = search.familyScoresComputed();
+    job->stored = std::move(stored);
+    job->trace = std::move(trace);
+    raiseBest(*job, best);
+    post(results, WorkerKind::Greedy, WorkerResult::Status::Finished, std::move(job));
+}
+
+void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
+                       ResultChannel& results) {
+    // The generator keeps the state a new thread starts with: only the node order of
+    // evaluateAll draws from it here.
+    const StopFlag& stop = *environment.stop;
+    std::unique_ptr<BayesNet> net;
+    if (job->stored.size() == 1) {
+        net = copyForJob(*job, 1);
+    }
+    if (!net) {
+        post(results, WorkerKind::LocalChange, WorkerResult::Status::FailedBeforeWork,
+             std::move(job));
+        return;
+    }
+    std::vector<PriorSetting> priors;
+    for (const auto& [prior, score] : job->bestByPrior) {
+        priors.push_back(prior);
+    }
+    double best = startingBest(*job);
+    const PriorSetting prior = job->prior;
+    const std::filesystem::path changeFile = progress::changeFile(environment.outputFolder, prior);
+
+    std::vector<StoredNetwork> kept{job->stored.front()};
+    job->stored.clear();
+    applyStoredNetwork(*net, kept.front());
+    JunctionTree::build(*net);
+    runEm(*net);
+    scoreUnderPrior(*net, prior);
+    const double start = net->currentScore;
+    best = std::max(best, start);
+    progress::append(changeFile, "bestscore=\t" + progress::number(best) + "\n");
+    progress::append(changeFile,
+                     "\t" + std::to_string(prior) + "\t" + progress::number(start) + "\n");
+
+    std::vector<double> trace;
+    {
+        std::unique_ptr<BayesNet> statsNet = copyOf(*net);
+        StructureSearch search(*net);
+        if (statsNet) {
+            search.useStatsNet(*statsNet);
+            search.evaluateAll(stop, kWorkerAbort);
+        }
+        while (!search.heap().empty() && !stop.reached(kWorkerAbort)) {
+            const Move move = search.heap().pop();
+            std::unique_ptr<BayesNet> changed = copyOf(*net);
+            if (!changed) {
+                continue;
+            }
+            StructureSearch trial(*changed);
+            const ApplyResult result = trial.applyMove(move);
+            if (result == ApplyResult::Rejected) {
+                continue;
+            }
+            changed->scoreCache.clear();
+            double score = start + move.delta;
+            if (result != ApplyResult::Applied) {
+                // A failed step leaves the unset score, which keeps the candidate out.
+                rebuildAllTables(*changed);
+                changed->setScore(kUnsetScore);
+                if (JunctionTree::build(*changed)) {
+                    runEm(*changed);
+                }
+                score = changed->currentScore;
+            }
+            trace.push_back(score);
+            best = std::max(best, score);
+            if (score > best - kKeepWindow) {
+                StoredNetwork structure = StoredNetwork::fromNetwork(*changed);
+                structure.setScoreFor(prior, score);
+                kept.push_back(std::move(structure));
+            }
+            progress::append(changeFile,
+                             "\t" + std::to_string(prior) + "\t" + progress::number(score) + "\n");
+        }
+    }
+    if (priors.size() >= 2) {
+        for (StoredNetwork& structure : kept) {
+            applyStoredNetwork(*net, structure);
+            rebuildAllTables(*net);
+            JunctionTree::build(*net);
+            std::string line;
+            for (PriorSetting q : priors) {
+                scoreUnderPrior(*net, q);
+                structure.setScoreFor(q, net->currentScore);
+                line += "\t" + std::to_string(q) + "\t" + progress::number(net->currentScore);
+            }
+            progress::append(changeFile, line + "\n");
+        }
+    }
+    job->stored = std::move(kept);
+    raiseBest(*job, best);
+    job->trace = std::move(trace);
+    post(results, WorkerKind::LocalChange, WorkerResult::Status::Finished, std::move(job));
+}
+
+void randomizationWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
+                         ResultChannel& results) {
+    std::unique_ptr<BayesNet> net = copyForJob(*job, 2);
+    if (!net) {
+        post(results, WorkerKind::Randomization, WorkerResult::Status::FailedBeforeWork,
+             std::move(job));
+        return;
+    }
+    seedFor(*job);
+    if (!randomizeStructure(*net, *environment.stop, kWorkerAbort)) {
+        post(results, WorkerKind::Randomization, WorkerResult::Status::AttemptFailed,
+             std::move(job));
+        return;
+    }
+    job->stored.push_back(StoredNetwork::fromNetwork(*net));
+    post(results, WorkerKind::Randomization, WorkerResult::Status::Finished, std::move(job));
+}
+
+void runWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
+               ResultChannel& results) {
+    switch (job->worker) {
+        case WorkerKind::Greedy:
+            greedyWorker(std::move(job), environment, results);
+            return;
+        case WorkerKind::LocalChange:
+            localChangeWorker(std::move(job), environment, results);
+            return;
+        case WorkerKind::Randomization:
+            randomizationWorker(std::move(job), environment, results);
+            return;
+    }
+}
+
+}  // namespace quillmap

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/random.h"
+#include "inference/em.h"
+#include "inference/family_score.h"
+#include "learning/structure_search.h"
+#include "support/random_network.h"
+
+namespace quillmap {
+namespace {
+
+using testing::addParent;
+using testing::addStateNode;
+
+// A network of the given node count with sampled complete data and no edges, ready to search.
+std::unique_ptr<BayesNet> searchable(unsigned seed, int nodes, std::size_t cases,
+                                     double missing = 0.0) {
+    std::mt19937 rng(seed);
+    auto truth = testing::randomNetwork(rng, nodes, 0.5, 2);
+    testing::bindSampledCases(rng, *truth, cases, missing);
+    truth->setPrior(0);
+    return truth;
+}
+
+std::vector<Move> drain(MoveHeap& heap) {
+    std::vector<Move> moves;
+    while (!heap.empty()) {
+        moves.push_back(heap.pop());
+    }
+    std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
+        return std::tie(a.fromId, a.toId, a.kind) < std::tie(b.fromId, b.toId, b.kind);
+    });
+    return moves;
+}
+
+struct Search {
+    explicit Search(BayesNet& searched) : net(searched), stats(std::make_unique<BayesNet>()) {
+        stats->workingCopy(net);
+        search.useStatsNet(*stats);
+    }
+    BayesNet& net;
+    std::unique_ptr<BayesNet> stats;
+    StructureSearch search{net};
+};
+
+TEST(StructureSearch, TwoNodesGiveTwoAdditionsThenTheirFollowers) {
+    auto net = searchable(1, 2, 50);
+    net->deleteAllEdges();
+    for (BnNode* node : net->bnNodes()) {
+        node->rebuildTables();
+    }
+    Search s(*net);
+    ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+    std::vector<Move> moves = drain(s.search.heap());
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].kind, MoveKind::AddEdge);
+    EXPECT_EQ(moves[1].kind, MoveKind::AddEdge);
+    EXPECT_EQ(moves[0].fromId, moves[1].toId);
+    // Apply A -> B and refresh: B -> A is kept (its child did not change) though now cyclic.
+    const Move aToB = moves[0].fromId == 1 ? moves[0] : moves[1];
+    for (const Move& m : moves) {
+        s.search.heap().push(m);
+    }
+    ASSERT_EQ(s.search.applyMove(aToB), ApplyResult::Applied);
+    ASSERT_TRUE(s.search.refreshAfterMove(aToB));
+    moves = drain(s.search.heap());
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_EQ(moves[0].kind, MoveKind::DeleteEdge);   // of A -> B
+    EXPECT_EQ(moves[1].kind, MoveKind::ReverseEdge);  // of A -> B
+    const Move bToA = moves[2];
+    EXPECT_EQ(bToA.kind, MoveKind::AddEdge);
+    EXPECT_EQ(bToA.fromId, 2u);
+    EXPECT_EQ(s.search.applyMove(bToA), ApplyResult::Rejected);  // it would close a cycle
+    EXPECT_EQ(net->edgeCount(), 1u);
+    EXPECT_EQ(net->findBnNode(2)->parentCount(), 1u);
+}
+
+TEST(StructureSearch, FlagsAndPartialOrderLimitMoves) {
+    auto net = searchable(2, 3, 40);
+    net->deleteAllEdges();
+    for (BnNode* node : net->bnNodes()) {
+        node->rebuildTables();
+    }
+    BnNode* a = net->findBnNode(1);
+    BnNode* b = net->findBnNode(2);
+    BnNode* c = net->findBnNode(3);
+    a->setNoParents(true);   // root: never a child
+    c->setNoChildren(true);  // leaf: never a parent
+    Search s(*net);
+    ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+    for (const Move& m : drain(s.search.heap())) {
+        EXPECT_NE(m.toId, a->id());
+        EXPECT_NE(m.fromId, c->id());
+    }
+    // Forbidden and required pairs hold against applyMove.
+    net->forbiddenEdges.emplace_back(b->name, c->name);
+    net->forbiddenEdges.emplace_back(b->name, a->name);  // so reversing a->b is refused
+    net->requiredEdges.emplace_back(a->name, c->name);
+    Search constrained(*net);
+    EXPECT_EQ(constrained.search.applyMove({b->id(), c->id(), MoveKind::AddEdge, 1.0}),
+              ApplyResult::Rejected);
+    ASSERT_NE(constrained.search.applyMove({a->id(), c->id(), MoveKind::AddEdge, 1.0}),
+              ApplyResult::Rejected);
+    EXPECT_EQ(constrained.search.applyMove({a->id(), c->id(), MoveKind::DeleteEdge, 1.0}),
+              ApplyResult::Rejected);
+    a->setNoParents(false);
+    ASSERT_NE(constrained.search.applyMove({a->id(), b->id(), MoveKind::AddEdge, 1.0}),
+              ApplyResult::Rejected);
+    EXPECT_EQ(constrained.search.applyMove({a->id(), b->id(), MoveKind::ReverseEdge, 1.0}),
+              ApplyResult::Rejected);
+    EXPECT_EQ(net->edgeCount(), 2u);
+}
+
+TEST(StructureSearch, ChooseMoveBreaksTiesAtRandomAndStopsAtNoGain) {
+    BayesNet net;
+    addStateNode(net, "A", 2);
+    StructureSearch search(net);
+    EXPECT_TRUE(search.chooseMove(-100.0).empty());
+    search.heap().push({1, 2, MoveKind::AddEdge, 0.0});
+    EXPECT_TRUE(search.chooseMove(-100.0).empty());
+    EXPECT_EQ(search.heap().size(), 1u);  // left in place
+    search.heap().clear();
+    seedThreadRandom(5);
+    int first = 0;
+    for (int i = 0; i < 400; ++i) {
+        search.heap().clear();
+        search.heap().push({1, 2, MoveKind::AddEdge, 2.0});
+        search.heap().push({3, 4, MoveKind::AddEdge, 2.0 - 1e-13});  // tied relative to 1e3
+        search.heap().push({5, 6, MoveKind::AddEdge, 1.0});
+        const Move chosen = search.chooseMove(-1000.0);
+        ASSERT_TRUE(chosen.fromId == 1 || chosen.fromId == 3);
+        first += chosen.fromId == 1 ? 1 : 0;
+        EXPECT_EQ(search.heap().size(), 2u);
+    }
+    EXPECT_GT(first, 150);
+    EXPECT_LT(first, 250);
+}
+
+// Deltas held in the heap stay exact: after any sequence of applied moves, every move's delta
+// equals the change of the full network score when it is applied.
+TEST(StructureSearch, IncrementalDeltasMatchFullRescoring) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        auto net = searchable(seed, 6, 120);
+        net->deleteAllEdges();
+        for (BnNode* node : net->bnNodes()) {
+            node->rebuildTables();
+        }
+        Search s(*net);
+        seedThreadRandom(seed);
+        ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+        const auto fullScore = [&] {
+            double total = 0.0;
+            for (const BnNode* node : net->bnNodes()) {
+                std::vector<ElementId> parents;
+                for (const BnNode* p : node->parentNodes()) {
+                    parents.push_back(p->id());
+                }
+                total += *s.search.familyScore(node->id(), parents);
+            }
+            return total;
+        };
+        for (int step = 0; step < 8 && !s.search.heap().empty(); ++step) {
+            const double before = fullScore();
+            const Move move = s.search.heap().pop();
+            const ApplyResult result = s.search.applyMove(move);
+            if (result == ApplyResult::Rejected) {
+                continue;
+            }
+            EXPECT_NEAR(fullScore() - before, move.delta, 1e-8) << "seed " << seed;
+            s.search.refreshAfterMove(move);
+        }
+    }
+}
+
+TEST(StructureSearch, SparseAndDenseFamilyScoresAgree) {
+    auto net = searchable(4, 5, 60);
+    FamilyCounter counter(*net);
+    for (PriorSetting prior : {0, 5}) {
+        for (const BnNode* child : net->bnNodes()) {
+            std::vector<Variable> family;
+            for (const BnNode* other : net->bnNodes()) {
+                if (other != child) {
+                    family.push_back(other->variable());
+                }
+            }
+            family.push_back(child->variable());
+            FamilyTable table;
+            ASSERT_TRUE(table.buildFamily(family, child->variable()));
+            ASSERT_TRUE(counter.count(child->id(), table));
+            const std::optional<double> sparse =
+                counter.observedFamilyScore(child->id(), family, prior);
+            ASSERT_TRUE(sparse.has_value());
+            EXPECT_NEAR(*sparse, familyScore(table, prior), 1e-9);
+        }
+    }
+    auto gappy = searchable(4, 3, 60, 0.2);
+    FamilyCounter gappyCounter(*gappy);
+    const std::vector<Variable> family{gappy->findBnNode(1)->variable(),
+                                       gappy->findBnNode(2)->variable()};
+    EXPECT_FALSE(gappyCounter.observedFamilyScore(2, family, 0).has_value());
+}
+
+TEST(StructureSearch, RandomStructuresAreAcyclicAndRespectTheOrder) {
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        auto net = searchable(seed, 7, 30);
+        net->requiredEdges.emplace_back("N6", "N0");
+        net->forbiddenEdges.emplace_back("N1", "N2");
+        seedThreadRandom(seed);
+        ASSERT_TRUE(randomizeStructure(*net, neverStops(), kNeverAbort));
+        EXPECT_TRUE(isScoreSet(net->currentScore));
+        EXPECT_EQ(net->findByName("N0")->parentNodes().front()->name, "N6");
+        for (const CanvasEdge* edge : net->canvasEdges()) {
+            EXPECT_FALSE(const_cast<CanvasEdge*>(edge)->hasCycle());
+            EXPECT_FALSE(static_cast<const BnNode*>(edge->from())->name == "N1" &&
+                         static_cast<const BnNode*>(edge->to())->name == "N2");
+        }
+        EXPECT_TRUE(sameStructure(*net, StoredNetwork::fromNetwork(*net)));
+    }
+    // All roots: nothing can be added, and the loop still ends.
+    auto roots = searchable(9, 4, 20);
+    for (BnNode* node : roots->bnNodes()) {
+        node->setNoParents(true);
+    }
+    ASSERT_TRUE(randomizeStructure(*roots, neverStops(), kNeverAbort));
+    EXPECT_EQ(roots->edgeCount(), 0u);
+    // Everything forbidden: attempts are skipped until the bound ends the loop.
+    auto forbidden = searchable(9, 3, 20);
+    for (const BnNode* a : forbidden->bnNodes()) {
+        for (const BnNode* b : forbidden->bnNodes()) {
+            forbidden->forbiddenEdges.emplace_back(a->name, b->name);
+        }
+    }
+    ASSERT_TRUE(randomizeStructure(*forbidden, neverStops(), kNeverAbort));
+    EXPECT_EQ(forbidden->edgeCount(), 0u);
+}
+
+}  // namespace
+}  // namespace quillmap

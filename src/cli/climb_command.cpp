@@ -50,7 +50,8 @@ bool climb(CliContext& context, const ClimbOptions& options) {
         }
     }
     net.setPrior(options.prior);
-    const NetworkDocument::LoadResult loaded = document.loadDataCasesFrom(options.data);
+    const NetworkDocument::LoadResult loaded =
+        document.loadDataCasesFrom(options.data, dataReadingProgress(options.data));
     if (loaded != NetworkDocument::LoadResult::Loaded) {
         if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
             context.prompter.message(Severity::Error,

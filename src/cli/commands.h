@@ -9,9 +9,9 @@ namespace quillmap {
 struct CliContext;
 
 // Each area of the tool registers its subcommands here.
-void addNetworkCommands(CLI::App& app, CliContext& context);     // network_commands.cpp
-void addClimbCommand(CLI::App& app, CliContext& context);        // climb_command.cpp
-void addLearningCommands(CLI::App& app, CliContext& context);    // learning_commands.cpp
-void addAveragingCommands(CLI::App& app, CliContext& context);   // averaging_commands.cpp
+void addNetworkCommands(CLI::App& app, CliContext& context);    // network_commands.cpp
+void addClimbCommand(CLI::App& app, CliContext& context);       // climb_command.cpp
+void addLearningCommands(CLI::App& app, CliContext& context);   // learning_commands.cpp
+void addAveragingCommands(CLI::App& app, CliContext& context);  // averaging_commands.cpp
 
 }  // namespace quillmap

@@ -39,7 +39,7 @@ bool newNetwork(CliContext& context, const std::filesystem::path& dataPath,
     if (!extension.empty()) {
         extension.erase(0, 1);
     }
-    if (!data.loadFile(dataPath, extension, context.prompter)) {
+    if (!data.loadFile(dataPath, extension, context.prompter, dataReadingProgress(dataPath))) {
         context.prompter.message(Severity::Error, "Failed on opening database.\n");
         return false;
     }
@@ -82,7 +82,8 @@ bool openAndEstimate(CliContext& context, NetworkDocument& document,
         return false;
     }
     document.network()->setPrior(prior);
-    const NetworkDocument::LoadResult loaded = document.loadDataCasesFrom(data);
+    const NetworkDocument::LoadResult loaded =
+        document.loadDataCasesFrom(data, dataReadingProgress(data));
     if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
         context.prompter.message(Severity::Error,
                                  "error occured when using EM to evaluated parameters");

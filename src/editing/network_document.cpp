@@ -122,7 +122,8 @@ NetworkDocument::LoadResult NetworkDocument::estimateLoadedData() {
     return LoadResult::Loaded;
 }
 
-NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesystem::path& path) {
+NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(
+    const std::filesystem::path& path, const DataSet::ReadProgress& progress) {
     if (!canLoadData()) {
         return LoadResult::NotLoaded;
     }
@@ -134,7 +135,7 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesy
         extension.erase(0, 1);
     }
     try {
-        if (!loadData(*network_, path, extension, prompter_)) {
+        if (!loadData(*network_, path, extension, prompter_, progress)) {
             prompter_.message(Severity::Error, "Failed on opening database.\n");
             return LoadResult::NotLoaded;
         }

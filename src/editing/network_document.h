@@ -49,7 +49,8 @@ class NetworkDocument {
     enum class LoadResult { Loaded, NotLoaded, EstimationFailed };
     bool canLoadData() const;
     LoadResult loadDataCases();
-    LoadResult loadDataCasesFrom(const std::filesystem::path& path);
+    LoadResult loadDataCasesFrom(const std::filesystem::path& path,
+                                 const DataSet::ReadProgress& progress = {});
     // "&View data cases": writes the dump into folder and hands it to the viewer.
     bool viewDataCases(TextViewer& viewer, const std::filesystem::path& folder);
     // "&Purge data cases".

@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     quillmap::CliContext context;
     quillmap::addNetworkCommands(app, context);
     quillmap::addClimbCommand(app, context);
+    quillmap::addLearningCommands(app, context);
+    quillmap::addAveragingCommands(app, context);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

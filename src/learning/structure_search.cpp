@@ -76,7 +76,7 @@ std::optional<double> StructureSearch::familyScore(ElementId childId,
         cells = v.stateCount != 0 && cells <= kMaxCellCount / v.stateCount ? cells * v.stateCount
                                                                            : kMaxCellCount + 1;
     }
-    known = known && cells <= kMaxCellCount;
+    known = known && cells <= kMaxSearchFamilyCells;
     if (known) {
         family_.push_back(child->variable());
     }

@@ -17,10 +17,17 @@
 
 namespace quillmap {
 
+inline constexpr std::uint64_t kMaxSearchFamilyCells = std::uint64_t{1} << 20;
+
 // Hill-climbing moves on one network: every admissible single-edge change scored by its family
 // score deltas, kept in a heap that is brought up to date after each applied move, and the move
 // to apply chosen with random ties. Family counts come from a second network (statsNet, a copy
 // made at the last parameter re-estimation), whose parameters fill in missing values.
+//
+// A candidate family whose table would have more than kMaxSearchFamilyCells cells produces no
+// move: with little data some priors keep rewarding parents, and every applied move would then
+// build seven tables of millions of cells for one node (memory and time without bound, and no
+// stop request between them).
 //
 // Family scores are cached by child and parent set. A score whose counts did not need any
 // posterior (every counted case observed the whole family) does not depend on the parameters

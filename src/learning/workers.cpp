@@ -269,6 +269,10 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
     }
     if (priors.size() >= 2) {
         for (StoredNetwork& structure : kept) {
+            // A stop ends the job now: structures not yet rescored keep their own prior's score.
+            if (stop.reached(kWorkerAbort)) {
+                break;
+            }
             applyStoredNetwork(*net, structure);
             rebuildAllTables(*net);
             JunctionTree::build(*net);

@@ -90,12 +90,14 @@ void applyStoredNetwork(BayesNet& net, const StoredNetwork& stored) {
     for (BnNode* node : net.bnNodes()) {
         node->rebuildTables();
     }
-    net.setScore(stored.score());
-    net.setPrior(stored.prior());
+    // The score state becomes the entry's: its score list, and as the current score its score
+    // under its own prior. Switching the prior before the list is in place would take the
+    // current score from the old list, a score of another structure.
     net.scoreCache.clear();
     for (const ScoreCache::Entry& entry : stored.scores()) {
         net.scoreCache.put(entry.prior, entry.score);
     }
+    net.setPrior(stored.prior());
 }
 
 }  // namespace quillmap

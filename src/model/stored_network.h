@@ -49,8 +49,8 @@ class StoredNetwork {
 };
 
 // Installs a stored structure on a network: every edge deleted, the stored edges added with the
-// checked edge addition (a refused edge is skipped), every node's tables rebuilt, the stored
-// score set under the network's current prior, then the stored prior and the score list.
+// checked edge addition (a refused edge, or one whose ends are not nodes, is skipped), every
+// node's tables rebuilt; then the stored score list, prior and score (under that prior).
 void applyStoredNetwork(BayesNet& net, const StoredNetwork& stored);
 
 }  // namespace quillmap

@@ -1,0 +1,99 @@
+#include "averaging/reference_commands.h"
+
+#include <memory>
+#include <vector>
+
+#include "averaging/file_choosers.h"
+#include "inference/em.h"
+#include "inference/junction_tree.h"
+#include "model/data_binding.h"
+#include "model/partial_order.h"
+#include "model/stored_network.h"
+
+namespace quillmap {
+
+namespace {
+
+// Scores the structure now installed on the reference on its data.
+bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior) {
+    // Scores from earlier data would otherwise be taken for new ones.
+    reference.invalidateAllScores();
+    if (!JunctionTree::build(reference)) {
+        return false;
+    }
+    if (selectedPrior != kPriorUnset) {
+        return runEm(reference);
+    }
+    return scoreUnderPrior(reference, 0) && scoreUnderPrior(reference, 5);
+}
+
+}  // namespace
+
+bool canReEvaluate(const AveragedDocument& document) {
+    return document.reference() != nullptr && !document.averaged().nodes().empty() &&
+           !document.store().empty();
+}
+
+bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath) {
+    CanvasNet* reference = document.reference();
+    if (!canReEvaluate(document) || dataPath.empty()) {
+        return false;
+    }
+    if (reference->dataState == DataState::Loaded) {
+        purgeData(*reference);
+    }
+    if (!loadDataFile(*reference, dataPath, document.prompter())) {
+        return false;
+    }
+    const PriorSetting selectedPrior = document.selectedPrior();
+    std::vector<std::unique_ptr<StoredNetwork>> entries = document.store().takeAscending();
+    std::vector<std::unique_ptr<StoredNetwork>> rescored;
+    rescored.reserve(entries.size());
+    for (const std::unique_ptr<StoredNetwork>& entry : entries) {
+        applyStoredNetwork(*reference, *entry);
+        if (!scoreOnData(*reference, selectedPrior)) {
+            for (std::unique_ptr<StoredNetwork>& original : entries) {
+                document.store().push(std::move(original));
+            }
+            document.dropReference();
+            document.prompter().message(Severity::Error, "Failed!");
+            document.updateAllViews();
+            return false;
+        }
+        auto scored = std::make_unique<StoredNetwork>(StoredNetwork::fromNetwork(*reference));
+        // With the prior settings mixed, every entry stays without a prior of its own.
+        if (selectedPrior == kPriorUnset) {
+            scored->setPrior(kPriorUnset);
+        }
+        rescored.push_back(std::move(scored));
+    }
+    if (selectedPrior == kPriorUnset) {
+        reference->setPrior(kPriorUnset);
+    }
+    for (std::unique_ptr<StoredNetwork>& entry : rescored) {
+        document.store().push(std::move(entry));
+    }
+    document.setBestScore(document.storeBestScore());
+    document.setModified(true);
+    document.updateAllViews();
+    return true;
+}
+
+bool canAddPartialOrder(const AveragedDocument& document) {
+    const CanvasNet* reference = document.reference();
+    return reference != nullptr && !document.averaged().nodes().empty() &&
+           reference->forbiddenEdges.empty() && reference->requiredEdges.empty();
+}
+
+bool addPartialOrder(AveragedDocument& document, const std::filesystem::path& path) {
+    if (path.empty() || document.reference() == nullptr) {
+        return false;
+    }
+    if (!loadPartialOrder(*document.reference(), path)) {
+        document.prompter().message(Severity::Error, "Failed on opening order file.\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quillmap

@@ -1,0 +1,273 @@
+// quillmap learn and quillmap randomize: a greedy learning run or a randomization run into an
+// output folder, as the learning dialog runs them, stopped by a time limit or a signal.
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include "cli/cli_context.h"
+#include "cli/commands.h"
+#include "common/number_format.h"
+#include "common/user_error.h"
+#include "editing/network_document.h"
+#include "learning/learning_run.h"
+#include "learning/run_driver.h"
+#include "learning/worker_threads.h"
+#include "model/network_edits.h"
+#include "model/partial_order.h"
+
+namespace quillmap {
+
+namespace {
+
+struct RunOptions {
+    std::string network;
+    std::string data;
+    std::string out;
+    std::string order;
+    std::string threshold = "10";
+    std::string count;
+    bool continuePrevious = false;
+    unsigned jobsPerPrior = 100;
+    std::string timeLimit;
+    std::string checkpointEvery = "10m";
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::optional<std::uint64_t> seed;
+    bool yes = false;
+};
+
+// A signal handler can reach only static storage; the flag is read by the run's driver.
+std::atomic<bool> stopSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onStopSignal(int /*signal*/) {
+    stopSignalled.store(true);
+}
+
+// SIGINT and SIGTERM request a stop while it lives; a second signal ends the process.
+class StopSignals {
+  public:
+    StopSignals() {
+        stopSignalled.store(false);
+        struct sigaction action = {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+  private:
+    struct sigaction previousInt_ = {};
+    struct sigaction previousTerm_ = {};
+};
+
+// "30s", "10m", "2h" or plain seconds.
+std::chrono::milliseconds parseDuration(const std::string& text) {
+    std::size_t used = 0;
+    double value = -1.0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    const std::string unit = text.substr(used);
+    const double seconds = unit.empty() || unit == "s" ? value
+                           : unit == "m"               ? value * 60.0
+                           : unit == "h"               ? value * 3600.0
+                                                       : -1.0;
+    if (used == 0 || !(seconds > 0.0) || seconds > 1e9) {
+        throw UserError("not a duration: " + text + " (use for example 30s, 10m, 2h or seconds)");
+    }
+    return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000.0));
+}
+
+// Opens the network, compacts its ids, applies the order file and binds the data.
+std::unique_ptr<NetworkDocument> openWithData(CliContext& context, const RunOptions& options) {
+    auto document = std::make_unique<NetworkDocument>(context.prompter);
+    if (!document->open(options.network)) {
+        return nullptr;
+    }
+    CanvasNet& net = *document->network();
+    if (!compactIds(net)) {
+        throw UserError("the node ids of " + options.network + " cannot be compacted");
+    }
+    if (!options.order.empty()) {
+        if (!std::filesystem::is_regular_file(options.order) ||
+            !loadPartialOrder(net, options.order)) {
+            context.prompter.message(Severity::Error, "Failed on opening order file.\n");
+            return nullptr;
+        }
+        if (hasOrderConflict(net)) {
+            context.prompter.message(
+                Severity::Error,
+                "The order file does not match the current network.  Abort loading.\n");
+            return nullptr;
+        }
+    }
+    const NetworkDocument::LoadResult loaded = document->loadDataCasesFrom(options.data);
+    if (loaded != NetworkDocument::LoadResult::Loaded) {
+        if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
+            context.prompter.message(Severity::Error,
+                                     "error occured when using EM to evaluated parameters");
+        }
+        return nullptr;
+    }
+    if (net.nodeCount() == 0) {
+        throw UserError("the network has no nodes to learn");
+    }
+    return document;
+}
+
+const char* phaseName(const LearningRun& run) {
+    if (run.closed()) {
+        return "closed";
+    }
+    if (run.stopping()) {
+        return "stopping";
+    }
+    if (run.mode() == RunMode::Randomization) {
+        return "randomization";
+    }
+    return run.phaseTwo() ? "Phase II" : "Phase I";
+}
+
+void printProgress(const LearningRun& run, std::chrono::steady_clock::duration elapsed) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    std::string line = "[" + std::to_string(seconds) + "s] " + phaseName(run);
+    for (PriorSetting prior : run.priors()) {
+        const PriorRecord& record = run.record(prior);
+        line += " | prior " + std::to_string(prior) + ": " + std::to_string(record.searchCount) +
+                (run.mode() == RunMode::Randomization ? " random" : " greedy");
+        if (run.mode() == RunMode::GreedyLearning) {
+            line += ", " + std::to_string(record.changeCount) + " local-change";
+        }
+        line += ", best " + formatGeneral(record.best, 10);
+    }
+    std::cerr << line << std::endl;
+}
+
+void printSummary(const LearningRun& run, const DriveReport& report) {
+    std::cout << "folder\t" << run.outputFolder().string() << '\n';
+    for (PriorSetting prior : run.priors()) {
+        const PriorRecord& record = run.record(prior);
+        std::cout << "prior\t" << prior << "\tjobs\t" << record.searchCount;
+        if (run.mode() == RunMode::GreedyLearning) {
+            std::cout << "\tlocal_change_jobs\t" << record.changeCount << "\tchanged\t"
+                      << record.changed.size() << "\ttested\t" << record.tested.size();
+        }
+        std::cout << "\tbest\t" << formatGeneral(record.best, 17) << '\n';
+    }
+    std::cout << "ended\t"
+              << (report.stopRequested      ? "signal"
+                  : report.timeLimitReached ? "time limit"
+                                            : "finished")
+              << '\n';
+}
+
+bool runLearning(CliContext& context, const RunOptions& options, RunMode mode) {
+    context.prompter.setAssumeYes(options.yes);
+    std::unique_ptr<NetworkDocument> document = openWithData(context, options);
+    if (!document) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(options.out, error);
+    if (!std::filesystem::is_directory(options.out)) {
+        throw UserError("cannot create the output folder " + options.out);
+    }
+
+    LearningSettings settings;
+    settings.greedyJobLimit = options.jobsPerPrior;
+    settings.seed = options.seed;
+    if (mode == RunMode::GreedyLearning) {
+        settings.checkpointInterval = parseDuration(options.checkpointEvery);
+    }
+    DriveOptions drive;
+    if (!options.timeLimit.empty()) {
+        drive.timeLimit = parseDuration(options.timeLimit);
+    }
+    drive.stopRequest = &stopSignalled;
+    drive.progress = printProgress;
+
+    StartRequest request;
+    request.typedNumber = mode == RunMode::GreedyLearning ? options.threshold : options.count;
+    request.continuePreviousWork = options.continuePrevious;
+    request.importFolder = options.out;
+    request.outputFolder = options.out;
+
+    StopSignals signals;
+    ResultChannel results;
+    WorkerThreads threads(results, options.threads);
+    LearningRun run(*document->network(), mode, context.prompter, threads, settings);
+    if (run.start(request) != StartOutcome::Started) {
+        return false;
+    }
+    const DriveReport report = driveRun(run, results, drive);
+    printSummary(run, report);
+    if (run.failedJobs() != 0) {
+        throw UserError(
+            "a learning job could not start (it needs a network of two or more nodes "
+            "with data cases); the run was stopped");
+    }
+    return run.closeReason() == CloseReason::Ok;
+}
+
+}  // namespace
+
+void addLearningCommands(CLI::App& app, CliContext& context) {
+    auto options = std::make_shared<RunOptions>();
+    const auto common = [&](CLI::App* command) {
+        command->add_option("--network", options->network, "network file (.bn)")->required();
+        command->add_option("--data", options->data, "data file (.txt)")->required();
+        command->add_option("--out", options->out, "output folder")->required();
+        command->add_option("--seed", options->seed, "run seed: job k uses seed + k");
+        command->add_flag("--yes", options->yes, "answer yes to the rewrite question");
+    };
+
+    CLI::App* learn = app.add_subcommand(
+        "learn", "Greedy learning under priors 0 and 5 into an output folder, with checkpoints");
+    common(learn);
+    learn->add_option("--threshold", options->threshold, "high-scoring percentage (1 to 49)")
+        ->capture_default_str();
+    learn->add_option("--order", options->order, "partial-order file (.txt)");
+    learn->add_flag("--continue", options->continuePrevious,
+                    "continue with the previous work found in the output folder");
+    learn
+        ->add_option("--jobs-per-prior", options->jobsPerPrior,
+                     "greedy jobs per prior before Phase II")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    learn->add_option("--time-limit", options->timeLimit, "stop after this long (30s, 10m, 2h)");
+    learn->add_option("--checkpoint-every", options->checkpointEvery, "checkpoint interval")
+        ->capture_default_str();
+    learn->add_option("--threads", options->threads, "worker threads running at once")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    learn->callback([&context, options] {
+        runCommand(context,
+                   [&] { return runLearning(context, *options, RunMode::GreedyLearning); });
+    });
+
+    CLI::App* randomize = app.add_subcommand(
+        "randomize", "Random structures with fitted parameters, count per prior, saved");
+    common(randomize);
+    randomize->add_option("--count", options->count, "random networks per prior setting")
+        ->required();
+    randomize->add_option("--threads", options->threads, "worker threads running at once")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    randomize->callback([&context, options] {
+        runCommand(context, [&] { return runLearning(context, *options, RunMode::Randomization); });
+    });
+}
+
+}  // namespace quillmap

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "learning/search_job.h"
+#include "learning/workers.h"
+
+namespace quillmap {
+
+// Where a learning run's controller starts its jobs. Each launched job ends in exactly one
+// result on the run's result channel.
+class JobLauncher {
+  public:
+    virtual ~JobLauncher() = default;
+
+    // Starts the job's worker with the environment (copied), now or when it is its turn.
+    virtual void launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) = 0;
+    // Returns once no job is running; jobs still waiting for their turn are dropped unrun.
+    virtual void shutdown() = 0;
+};
+
+}  // namespace quillmap

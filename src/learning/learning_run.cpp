@@ -1,0 +1,586 @@
+#include "learning/learning_run.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <set>
+
+#include "inference/em.h"
+#include "learning/checkpoint.h"
+#include "learning/folder_choosers.h"
+#include "learning/previous_work.h"
+
+namespace quillmap {
+
+namespace {
+
+constexpr const char* kGreedyCaption = "Set the threshold for high-scoring networks ... ";
+constexpr const char* kRandomizationCaption = "Randomization";
+constexpr const char* kPhaseOneCaption = "Learning Phase I - greedy search";
+constexpr const char* kPhaseTwoCaption = "Phase II - Local Changes";
+constexpr const char* kFinishingText = "Please wait, the process is finishing up ...";
+constexpr const char* kInvalidInput = "Input is not valid";
+
+// The number at the start of the text as atoi reads it (0 without digits); nothing when it
+// does not fit an int.
+std::optional<int> typedInteger(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace
+
+LearningRun::LearningRun(const CanvasNet& network, RunMode mode, Prompter& prompter,
+                         JobLauncher& launcher, LearningSettings settings)
+    : mode_(mode),
+      prompter_(prompter),
+      launcher_(launcher),
+      settings_(std::move(settings)),
+      baseNet_(std::make_unique<CanvasNet>()) {
+    if (!baseNet_->canvasCopy(network)) {
+        // Jobs on an empty network fail at once and stop the run.
+        baseNet_ = std::make_unique<CanvasNet>();
+    }
+    for (PriorSetting prior : priors_) {
+        scoreUnderPrior(*baseNet_, prior);
+        records_[prior];
+    }
+    environment_.stop = &stop_;
+    const auto addJob = [&](WorkerKind kind, PriorSetting prior) {
+        auto job = std::make_unique<SearchJob>();
+        job->baseNet = baseNet_.get();
+        job->worker = kind;
+        job->prior = prior;
+        job->randomStart = kind == WorkerKind::Randomization;
+        jobs_.push_back(std::move(job));
+    };
+    if (mode_ == RunMode::GreedyLearning) {
+        for (PriorSetting prior : priors_) {
+            addJob(WorkerKind::Greedy, prior);
+        }
+        for (PriorSetting prior : priors_) {
+            addJob(WorkerKind::LocalChange, prior);
+        }
+        caption_ = kGreedyCaption;
+    } else {
+        for (PriorSetting prior : priors_) {
+            addJob(WorkerKind::Randomization, prior);
+        }
+        caption_ = kRandomizationCaption;
+    }
+}
+
+LearningRun::~LearningRun() {
+    stop_.requestStop();
+    launcher_.shutdown();
+}
+
+std::map<PriorSetting, double> LearningRun::bestByPrior() const {
+    std::map<PriorSetting, double> best;
+    for (const auto& [prior, record] : records_) {
+        best[prior] = record.best;
+    }
+    return best;
+}
+
+void LearningRun::launch(std::unique_ptr<SearchJob> job) {
+    if (settings_.seed) {
+        job->seed = *settings_.seed + jobsLaunched_;
+    }
+    ++jobsLaunched_;
+    ++running_;
+    launcher_.launch(std::move(job), environment_);
+}
+
+bool LearningRun::anyChangeStarted() const {
+    return std::any_of(records_.begin(), records_.end(),
+                       [](const auto& entry) { return entry.second.changeCount != 0; });
+}
+
+// ---------------------------------------------------------------------------------- Start
+
+bool LearningRun::importPrevious(const StartRequest& request, bool& ended) {
+    ended = false;
+    const bool continuing =
+        request.continuePreviousWork
+            ? *request.continuePreviousWork
+            : prompter_.ask(QuestionKind::YesNo,
+                            "Do you want to continue with the previous work") == Answer::Yes;
+    if (!continuing) {
+        return false;
+    }
+    const std::filesystem::path folder =
+        request.importFolder ? *request.importFolder : chooseImportFolder(prompter_);
+    if (folder.empty()) {
+        ended = true;
+        return false;
+    }
+    std::string error;
+    std::optional<PreviousWork> work = importPreviousWork(folder, *baseNet_, priors_, error);
+    if (!work) {
+        prompter_.message(Severity::Error, error);
+        ended = true;
+        return false;
+    }
+    for (PriorSetting prior : priors_) {
+        PriorRecord& record = records_[prior];
+        PreviousWork::Lists& lists = work->byPrior[prior];
+        const auto take = [](std::vector<StoredNetwork>& into, std::vector<StoredNetwork>& from) {
+            std::move(from.begin(), from.end(), std::back_inserter(into));
+            networks::sortByOwnScore(into);
+        };
+        take(record.candidates, lists.candidates);
+        take(record.changed, lists.changed);
+        take(record.tested, lists.tested);
+        if (const auto best = work->best.find(prior);
+            best != work->best.end() && best->second > record.best) {
+            record.best = best->second;
+        }
+    }
+    return work->networkCount > 0;
+}
+
+StartOutcome LearningRun::start(const StartRequest& request) {
+    if (closed()) {
+        return StartOutcome::Closed;
+    }
+    if (started_) {
+        return StartOutcome::NotStarted;
+    }
+    if (stop_.level() != 0) {
+        cancel();
+        return closed() ? StartOutcome::Closed : StartOutcome::NotStarted;
+    }
+    bool imported = false;
+    if (mode_ == RunMode::GreedyLearning) {
+        bool ended = false;
+        imported = importPrevious(request, ended);
+        if (ended) {
+            return StartOutcome::NotStarted;
+        }
+    }
+    const std::optional<int> typed = typedInteger(request.typedNumber);
+    if (mode_ == RunMode::Randomization) {
+        if (!typed || *typed <= 0) {
+            prompter_.message(Severity::Error, kInvalidInput);
+            close(CloseReason::Cancel);
+            return StartOutcome::Closed;
+        }
+        jobLimit_ = static_cast<unsigned>(*typed);
+    } else {
+        if (!typed || *typed < 1 || *typed > 49) {
+            prompter_.message(Severity::Error, kInvalidInput);
+            close(CloseReason::Cancel);
+            return StartOutcome::Closed;
+        }
+        percentage_ = *typed;
+        fraction_ = *typed * 0.01;
+        jobLimit_ = settings_.greedyJobLimit;
+    }
+    const std::filesystem::path folder =
+        request.outputFolder ? *request.outputFolder : chooseOutputFolder(prompter_, false);
+    if (folder.empty()) {
+        close(CloseReason::Cancel);
+        return StartOutcome::Closed;
+    }
+    environment_.outputFolder = folder;
+    runfiles::prepareOutputFolder(folder, mode_, priors_, percentage_, prompter_);
+    if (imported) {
+        // The prior folders may just have been emptied: put the imported networks back on
+        // disk now rather than at the first checkpoint.
+        writePriorFolders({outputFolder(), *baseNet_, priors_, records_, percentage_});
+    }
+
+    started_ = true;
+    cancelTimerActive_ = true;
+    checkpointTimerActive_ = mode_ == RunMode::GreedyLearning;
+    cancelEnabled_ = false;
+    const std::size_t n = priors_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        records_[priors_[i]].searchCount += 1;
+        std::unique_ptr<SearchJob> job = std::move(jobs_[i]);
+        job->bestByPrior = bestByPrior();
+        launch(std::move(job));
+    }
+    if (mode_ == RunMode::GreedyLearning &&
+        std::all_of(priors_.begin(), priors_.end(),
+                    [&](PriorSetting prior) { return !records_[prior].changed.empty(); })) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<StoredNetwork>& changed = records_[priors_[i]].changed;
+            StoredNetwork first = std::move(changed.front());
+            changed.erase(changed.begin());
+            startChangeJob(priors_[i], n + i, std::move(first));
+        }
+    }
+    caption_ = kPhaseOneCaption;
+    stop_.reset();
+    return StartOutcome::Started;
+}
+
+void LearningRun::startChangeJob(PriorSetting prior, std::size_t slot, StoredNetwork structure) {
+    PriorRecord& record = records_[prior];
+    record.changeCount += 1;
+    runfiles::appendChangeHeader(outputFolder(), prior, record.changeCount);
+    std::unique_ptr<SearchJob> job = std::move(jobs_[slot]);
+    if (!job) {
+        job = std::make_unique<SearchJob>();
+        job->baseNet = baseNet_.get();
+        job->worker = WorkerKind::LocalChange;
+    }
+    job->prior = prior;
+    job->stored.clear();
+    job->stored.push_back(std::move(structure));
+    job->bestByPrior = bestByPrior();
+    launch(std::move(job));
+}
+
+// ------------------------------------------------------------------------- Cancel, timers
+
+void LearningRun::cancel() {
+    if (closed()) {
+        return;
+    }
+    const bool jobsStarted = std::any_of(records_.begin(), records_.end(), [](const auto& entry) {
+        return entry.second.searchCount != 0 || entry.second.changeCount != 0;
+    });
+    if (!jobsStarted) {
+        close(CloseReason::Cancel);
+        return;
+    }
+    stop_.requestStop();
+    cancelEnabled_ = false;
+    statusText_ = kFinishingText;
+    cancelTimerActive_ = false;
+}
+
+void LearningRun::onCancelTimer() {
+    if (!cancelTimerActive_) {
+        return;
+    }
+    cancelEnabled_ = stop_.level() == 0 &&
+                     std::all_of(records_.begin(), records_.end(),
+                                 [](const auto& entry) { return entry.second.searchCount > 0; });
+}
+
+void LearningRun::onCheckpointTimer() {
+    if (!checkpointTimerActive_ || stop_.level() != 0) {
+        return;
+    }
+    writeCheckpointNow();
+}
+
+void LearningRun::writeCheckpointNow() {
+    if (mode_ != RunMode::GreedyLearning || !started_) {
+        return;
+    }
+    writeCheckpoint({outputFolder(), *baseNet_, priors_, records_, percentage_});
+}
+
+void LearningRun::close(CloseReason reason) {
+    closeReason_ = reason;
+    cancelEnabled_ = false;
+    cancelTimerActive_ = false;
+    checkpointTimerActive_ = false;
+    if (reason == CloseReason::Ok) {
+        stop_.reset();
+        // Every file current at the end, stopped or finished.
+        writeCheckpointNow();
+    }
+}
+
+// -------------------------------------------------------------------------------- Results
+
+bool LearningRun::expectedJobsReported(WorkerKind kind) const {
+    const auto n = static_cast<unsigned>(priors_.size());
+    if (kind == WorkerKind::Randomization) {
+        return finished_ == n;
+    }
+    if (kind == WorkerKind::LocalChange || anyChangeStarted()) {
+        return finished_ == 2 * n;
+    }
+    return finished_ != 0 && finished_ % n == 0;
+}
+
+void LearningRun::onResult(WorkerResult result) {
+    if (closed()) {
+        return;
+    }
+    if (running_ > 0) {
+        --running_;
+    }
+    if (result.status == WorkerResult::Status::FailedBeforeWork || !result.job) {
+        onFailedJob(result);
+    } else if (result.kind == WorkerKind::Randomization) {
+        onRandomResult(result);
+    } else {
+        onSearchResult(result);
+    }
+}
+
+void LearningRun::onFailedJob(WorkerResult& result) {
+    const bool emptyChangeJob = expectingEmptyJob_ && result.kind == WorkerKind::LocalChange;
+    if (emptyChangeJob) {
+        expectingEmptyJob_ = false;
+    } else if (stop_.level() == 0) {
+        ++failedJobs_;
+    }
+    finished_ += 1;
+    stop_.requestStop();
+    if (expectedJobsReported(mode_ == RunMode::Randomization ? WorkerKind::Randomization
+                                                             : WorkerKind::Greedy)) {
+        close(CloseReason::Ok);
+    }
+}
+
+void LearningRun::onRandomResult(WorkerResult& result) {
+    std::unique_ptr<SearchJob> job = std::move(result.job);
+    const PriorSetting prior = job->prior;
+    PriorRecord& record = records_[prior];
+    if (stop_.level() != 0) {
+        finished_ += 1;
+        if (expectedJobsReported(WorkerKind::Randomization)) {
+            close(CloseReason::Ok);
+        }
+        return;
+    }
+    if (result.status == WorkerResult::Status::AttemptFailed || job->stored.empty()) {
+        // The attempt drew nothing: try again, a bounded number of times in a row.
+        unsigned& failures = failedAttempts_[prior];
+        if (++failures < settings_.attemptRetryLimit) {
+            job->stored.clear();
+            launch(std::move(job));
+            return;
+        }
+        failures = 0;
+        finished_ += 1;
+        if (expectedJobsReported(WorkerKind::Randomization)) {
+            close(CloseReason::Ok);
+        }
+        return;
+    }
+    failedAttempts_[prior] = 0;
+    StoredNetwork network = std::move(job->stored.back());
+    job->stored.clear();
+    runfiles::recordRandomNetwork(outputFolder(), *baseNet_, prior, record.searchCount, network);
+    if (record.searchCount < jobLimit_) {
+        launch(std::move(job));
+    } else {
+        finished_ += 1;
+    }
+    if (expectedJobsReported(WorkerKind::Randomization)) {
+        close(CloseReason::Ok);
+    } else {
+        record.searchCount += 1;
+    }
+}
+
+void LearningRun::onSearchResult(WorkerResult& result) {
+    std::unique_ptr<SearchJob> job = std::move(result.job);
+    const WorkerKind kind = result.kind;
+    const PriorSetting prior = job->prior;
+    mergeTrace(prior, job->trace);
+    job->trace.clear();
+    if (kind == WorkerKind::Greedy) {
+        mergeGreedy(prior, job->stored);
+    } else {
+        mergeLocalChange(prior, job->stored);
+    }
+    job->stored.clear();
+    if (stop_.level() != 0) {
+        finished_ += 1;
+    }
+    if (expectedJobsReported(kind)) {
+        close(CloseReason::Ok);
+    } else if (stop_.level() == 0) {
+        if (kind == WorkerKind::Greedy) {
+            restartGreedy(std::move(job));
+        } else {
+            scheduleLocalChange(std::move(job));
+        }
+    }
+}
+
+void LearningRun::mergeTrace(PriorSetting prior, const std::vector<double>& trace) {
+    PriorRecord& record = records_[prior];
+    if (!record.converged) {
+        record.top.mergeTrace(trace, fraction_);
+    }
+}
+
+void LearningRun::mergeGreedy(PriorSetting prior, std::vector<StoredNetwork>& returned) {
+    PriorRecord& record = records_[prior];
+    bool improved = false;
+    for (StoredNetwork& network : returned) {
+        if (networks::containsStructure(record.candidates, network) ||
+            networks::containsStructure(record.changed, network) ||
+            networks::containsStructure(record.tested, network)) {
+            continue;
+        }
+        const double score = network.scoreFor(prior);
+        if (score > record.best) {
+            record.best = score;
+            improved = true;
+        }
+        if (score >= record.best - kKeepWindow) {
+            record.candidates.push_back(std::move(network));
+        }
+    }
+    if (improved) {
+        networks::keepAbove(record.candidates, prior, record.best - kKeepWindow);
+        for (StoredNetwork& candidate : record.candidates) {
+            candidate.setPrior(prior);
+        }
+    }
+    networks::sortByOwnScore(record.candidates);
+}
+
+bool LearningRun::passesEveryCutoff(const StoredNetwork& network) const {
+    return std::all_of(priors_.begin(), priors_.end(), [&](PriorSetting q) {
+        const std::optional<double> cut = records_.at(q).top.cutoff(fraction_);
+        return !cut || network.scoreFor(q) >= *cut;
+    });
+}
+
+void LearningRun::mergeLocalChange(PriorSetting prior, std::vector<StoredNetwork>& returned) {
+    if (returned.empty()) {
+        return;
+    }
+    PriorRecord& record = records_[prior];
+    if (!networks::containsStructure(record.tested, returned.front())) {
+        record.tested.push_back(std::move(returned.front()));
+    }
+    bool improved = false;
+    for (auto it = returned.begin() + 1; it != returned.end(); ++it) {
+        StoredNetwork& network = *it;
+        if (networks::containsStructure(record.changed, network) ||
+            networks::containsStructure(record.tested, network)) {
+            continue;
+        }
+        const double score = network.scoreFor(prior);
+        if (score > record.best) {
+            record.best = score;
+            improved = true;
+        }
+        if (passesEveryCutoff(network)) {
+            record.changed.push_back(std::move(network));
+        }
+    }
+    if (improved) {
+        networks::keepAbove(record.changed, prior, record.best - kKeepWindow);
+    }
+    networks::sortByOwnScore(record.changed);
+    networks::sortByOwnScore(record.tested);
+}
+
+void LearningRun::restartGreedy(std::unique_ptr<SearchJob> job) {
+    // The prior with the fewest greedy jobs; ties go to the later one.
+    PriorSetting next = priors_.front();
+    for (PriorSetting prior : priors_) {
+        if (records_[prior].searchCount <= records_[next].searchCount) {
+            next = prior;
+        }
+    }
+    PriorRecord& record = records_[next];
+    job->prior = next;
+    record.searchCount += 1;
+    job->bestByPrior = bestByPrior();
+    job->randomStart = true;
+    runfiles::appendSearchHeader(outputFolder(), next, record.searchCount);
+    launch(std::move(job));
+
+    const auto n = static_cast<unsigned>(priors_.size());
+    const bool phaseTwoBegins =
+        finished_ % n == 0 && std::all_of(priors_.begin(), priors_.end(), [&](PriorSetting q) {
+            const PriorRecord& r = records_[q];
+            return r.searchCount > jobLimit_ && !r.candidates.empty() && r.changeCount == 0;
+        });
+    if (!phaseTwoBegins) {
+        return;
+    }
+    finished_ = 0;
+    for (std::size_t i = 0; i < priors_.size(); ++i) {
+        std::vector<StoredNetwork>& candidates = records_[priors_[i]].candidates;
+        StoredNetwork first = std::move(candidates.front());
+        candidates.erase(candidates.begin());
+        startChangeJob(priors_[i], priors_.size() + i, std::move(first));
+    }
+    caption_ = kPhaseTwoCaption;
+    phaseTwo_ = true;
+}
+
+std::optional<StoredNetwork> LearningRun::nextToExplore(PriorSetting prior) {
+    PriorRecord& record = records_[prior];
+    for (;;) {
+        std::vector<StoredNetwork>* source = nullptr;
+        if (!record.candidates.empty() && !record.changed.empty()) {
+            source = record.changeCount % 2 == 1 ? &record.candidates : &record.changed;
+        } else if (!record.candidates.empty()) {
+            source = &record.candidates;
+        } else if (!record.changed.empty()) {
+            source = &record.changed;
+        } else {
+            return std::nullopt;
+        }
+        StoredNetwork taken = std::move(source->front());
+        source->erase(source->begin());
+        if (!networks::containsStructure(record.changed, taken) &&
+            !networks::containsStructure(record.tested, taken)) {
+            return taken;
+        }
+    }
+}
+
+void LearningRun::scheduleLocalChange(std::unique_ptr<SearchJob> job) {
+    std::set<PriorSetting> tried;
+    PriorSetting last = priors_.back();
+    while (tried.size() < priors_.size()) {
+        // The untried prior with the fewest local-change jobs; ties go to the later one.
+        std::optional<PriorSetting> next;
+        for (PriorSetting prior : priors_) {
+            if (tried.count(prior) == 0 &&
+                (!next || records_[prior].changeCount <= records_[*next].changeCount)) {
+                next = prior;
+            }
+        }
+        PriorRecord& record = records_[*next];
+        runfiles::appendDebugLine(outputFolder(), *next, record.candidates.size(),
+                                  record.changed.size());
+        if (std::optional<StoredNetwork> structure = nextToExplore(*next)) {
+            record.converged = false;
+            record.changeCount += 1;
+            runfiles::appendChangeHeader(outputFolder(), *next, record.changeCount);
+            job->prior = *next;
+            job->stored.clear();
+            job->stored.push_back(std::move(*structure));
+            job->bestByPrior = bestByPrior();
+            launch(std::move(job));
+            return;
+        }
+        record.converged = true;
+        tried.insert(*next);
+        last = *next;
+    }
+    // Nothing left anywhere: a job without a structure fails at once, which stops the run.
+    job->prior = last;
+    job->stored.clear();
+    job->bestByPrior = bestByPrior();
+    expectingEmptyJob_ = true;
+    launch(std::move(job));
+}
+
+}  // namespace quillmap

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/prompter.h"
+#include "common/stop_flag.h"
+#include "learning/job_launcher.h"
+#include "learning/prior_record.h"
+#include "learning/run_files.h"
+#include "learning/search_job.h"
+#include "model/bayes_net.h"
+
+namespace quillmap {
+
+struct LearningSettings {
+    // Timer 1 re-enables Cancel; timer 2 writes the checkpoint of a greedy run.
+    std::chrono::milliseconds cancelInterval{10'000};
+    std::chrono::milliseconds checkpointInterval{600'000};
+    // Greedy jobs per prior setting before Phase II may begin.
+    unsigned greedyJobLimit = 100;
+    // When set, job k of the run (counting from 0) is seeded with seed + k.
+    std::optional<std::uint64_t> seed;
+    // Consecutive failed randomization attempts of one prior setting after which it counts as
+    // finished.
+    unsigned attemptRetryLimit = 20;
+};
+
+// What the person pressing "Start" gives. An unset answer or folder is asked through the
+// Prompter.
+struct StartRequest {
+    std::string typedNumber;  // the threshold percentage, or the random networks per prior
+    std::optional<bool> continuePreviousWork;
+    std::optional<std::filesystem::path> importFolder;
+    std::optional<std::filesystem::path> outputFolder;
+};
+
+enum class StartOutcome {
+    Started,
+    NotStarted,  // nothing happened; Start may be pressed again
+    Closed,      // the run closed (cancelled)
+};
+
+enum class CloseReason { None, Ok, Cancel };
+
+// The controller of a greedy learning run or a randomization run, without its window. It owns
+// a canvas copy of the network, the stop request, the jobs while they are not running, and per
+// prior setting the lists of high-scoring networks and the statistics of the cutoff. It runs
+// on one thread only: the caller's, which hands it the workers' results and the timer ticks
+// (see learning/run_driver.h). Jobs start through the launcher; each comes back as one result.
+class LearningRun {
+  public:
+    static constexpr double kKeepWindow = 5.0;
+
+    // network must have its ids compacted (learning works on copies that share its data).
+    LearningRun(const CanvasNet& network, RunMode mode, Prompter& prompter, JobLauncher& launcher,
+                LearningSettings settings = {});
+    // Requests a stop and waits for every running job.
+    ~LearningRun();
+    LearningRun(const LearningRun&) = delete;
+    LearningRun& operator=(const LearningRun&) = delete;
+
+    StartOutcome start(const StartRequest& request);
+    // Before any job started the run closes at once; afterwards a stop is requested and the
+    // run closes when every running job has reported.
+    void cancel();
+    void onResult(WorkerResult result);
+    void onCancelTimer();
+    void onCheckpointTimer();
+
+    RunMode mode() const { return mode_; }
+    bool started() const { return started_; }
+    bool phaseTwo() const { return phaseTwo_; }
+    bool stopping() const { return started_ && !closed() && stop_.level() != 0; }
+    bool closed() const { return closeReason_ != CloseReason::None; }
+    CloseReason closeReason() const { return closeReason_; }
+
+    // The dialog's caption, status label and button states.
+    const std::string& caption() const { return caption_; }
+    const std::string& statusText() const { return statusText_; }
+    bool startEnabled() const { return !started_ && !closed(); }
+    bool cancelEnabled() const { return cancelEnabled_; }
+    bool cancelTimerActive() const { return cancelTimerActive_; }
+    bool checkpointTimerActive() const { return checkpointTimerActive_; }
+
+    const LearningSettings& settings() const { return settings_; }
+    const CanvasNet& baseNet() const { return *baseNet_; }
+    const StopFlag& stopFlag() const { return stop_; }
+    const std::vector<PriorSetting>& priors() const { return priors_; }
+    const PriorRecord& record(PriorSetting prior) const { return records_.at(prior); }
+    const std::filesystem::path& outputFolder() const { return environment_.outputFolder; }
+    int percentage() const { return percentage_; }
+    double fraction() const { return fraction_; }
+    unsigned jobLimit() const { return jobLimit_; }
+    unsigned finished() const { return finished_; }
+    // Jobs started and not yet reported.
+    unsigned jobsRunning() const { return running_; }
+    // Jobs that failed before their work while no stop was pending (each stops the run); the
+    // job Phase II starts with nothing left to explore is not counted.
+    unsigned failedJobs() const { return failedJobs_; }
+
+    // Writes the checkpoint now (greedy learning, after Start).
+    void writeCheckpointNow();
+
+  private:
+    std::map<PriorSetting, double> bestByPrior() const;
+    void launch(std::unique_ptr<SearchJob> job);
+    void close(CloseReason reason);
+    bool expectedJobsReported(WorkerKind kind) const;
+    bool anyChangeStarted() const;
+
+    bool importPrevious(const StartRequest& request, bool& ended);
+    void startChangeJob(PriorSetting prior, std::size_t slot, StoredNetwork structure);
+
+    void onFailedJob(WorkerResult& result);
+    void onRandomResult(WorkerResult& result);
+    void onSearchResult(WorkerResult& result);
+    void mergeTrace(PriorSetting prior, const std::vector<double>& trace);
+    void mergeGreedy(PriorSetting prior, std::vector<StoredNetwork>& returned);
+    void mergeLocalChange(PriorSetting prior, std::vector<StoredNetwork>& returned);
+    bool passesEveryCutoff(const StoredNetwork& network) const;
+    void restartGreedy(std::unique_ptr<SearchJob> job);
+    void scheduleLocalChange(std::unique_ptr<SearchJob> job);
+    std::optional<StoredNetwork> nextToExplore(PriorSetting prior);
+
+    RunMode mode_;
+    Prompter& prompter_;
+    JobLauncher& launcher_;
+    LearningSettings settings_;
+    std::unique_ptr<CanvasNet> baseNet_;
+    StopFlag stop_;
+    WorkerEnvironment environment_;
+
+    std::vector<PriorSetting> priors_{0, 5};
+    // Greedy learning: a greedy job per prior, then a local-change job per prior (in prior
+    // order); randomization: a randomization job per prior. Null while the job runs.
+    std::vector<std::unique_ptr<SearchJob>> jobs_;
+    std::map<PriorSetting, PriorRecord> records_;
+    std::map<PriorSetting, unsigned> failedAttempts_;
+
+    unsigned finished_ = 0;
+    unsigned jobLimit_ = 0;
+    int percentage_ = 0;
+    double fraction_ = 0.0;
+    unsigned running_ = 0;
+    unsigned failedJobs_ = 0;
+    std::uint64_t jobsLaunched_ = 0;
+    bool expectingEmptyJob_ = false;
+
+    bool started_ = false;
+    bool phaseTwo_ = false;
+    CloseReason closeReason_ = CloseReason::None;
+    std::string caption_;
+    std::string statusText_;
+    bool cancelEnabled_ = true;
+    bool cancelTimerActive_ = false;
+    bool checkpointTimerActive_ = false;
+};
+
+}  // namespace quillmap

@@ -1,0 +1,146 @@
+#include "learning/run_files.h"
+
+#include <system_error>
+
+#include "common/user_error.h"
+#include "learning/progress_files.h"
+#include "model/network_file.h"
+
+namespace quillmap::runfiles {
+
+namespace {
+
+constexpr double kKeepWindow = 5.0;
+
+std::string priorFolderName(PriorSetting prior) {
+    return progress::priorFolder({}, prior).filename().string();
+}
+
+}  // namespace
+
+std::vector<int> levels(int percentage) {
+    std::vector<int> result;
+    for (int level = percentage; level > 0; level -= 2) {
+        result.push_back(level);
+    }
+    return result;
+}
+
+std::filesystem::path levelFolder(const std::filesystem::path& run, int level) {
+    return run / std::to_string(level);
+}
+
+std::filesystem::path trackingFile(const std::filesystem::path& run, PriorSetting prior) {
+    return progress::priorFolder(run, prior) / "~tracking.txt";
+}
+
+void removeContents(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    for (const std::filesystem::path& entry : entries) {
+        std::filesystem::remove_all(entry, error);
+    }
+}
+
+void prepareOutputFolder(const std::filesystem::path& run, RunMode mode,
+                         const std::vector<PriorSetting>& priors, int percentage,
+                         Prompter& prompter) {
+    std::error_code error;
+    for (PriorSetting prior : priors) {
+        const std::filesystem::path folder = progress::priorFolder(run, prior);
+        const bool existed = std::filesystem::is_directory(folder, error);
+        if (!existed) {
+            std::filesystem::create_directory(folder, error);
+        } else if (prompter.ask(QuestionKind::YesNo,
+                                "The directory " + priorFolderName(prior) +
+                                    " will be rewritten. Can the process delete those files?") ==
+                   Answer::Yes) {
+            removeContents(folder);
+        }
+    }
+    if (mode == RunMode::GreedyLearning) {
+        for (int level : levels(percentage)) {
+            const std::filesystem::path folder = levelFolder(run, level);
+            if (std::filesystem::is_directory(folder, error)) {
+                removeContents(folder);
+            } else {
+                std::filesystem::create_directory(folder, error);
+            }
+        }
+        for (PriorSetting prior : priors) {
+            progress::truncate(progress::climbFile(run, prior));
+            progress::append(progress::climbFile(run, prior),
+                             "counter_prior" + std::to_string(prior) + "_search=0\n");
+            progress::truncate(progress::changeFile(run, prior));
+        }
+        progress::truncate(progress::bothGoodFile(run));
+        progress::append(progress::bothGoodFile(run), bothGoodHeader(percentage * 0.01));
+    } else {
+        for (PriorSetting prior : priors) {
+            progress::truncate(progress::randomFile(run, prior));
+        }
+    }
+    progress::truncate(progress::debugFile(run));
+}
+
+std::string bothGoodHeader(double fraction) {
+    return "the following networks are high scoring in both prior parameter setting:\n"
+           "rank cutoff:" +
+           progress::number(fraction) + "\nnetworks stored are within " +
+           progress::number(kKeepWindow) +
+           " from its best score\n"
+           "and converged on both apriors\n";
+}
+
+void appendSearchHeader(const std::filesystem::path& run, PriorSetting prior, unsigned count) {
+    progress::append(
+        progress::climbFile(run, prior),
+        "counter_prior" + std::to_string(prior) + "_search=" + std::to_string(count) + "\n");
+}
+
+void appendChangeHeader(const std::filesystem::path& run, PriorSetting prior, unsigned count) {
+    progress::append(
+        progress::changeFile(run, prior),
+        "counter_prior" + std::to_string(prior) + "_change=" + std::to_string(count) + "\n");
+}
+
+void appendDebugLine(const std::filesystem::path& run, PriorSetting prior, std::size_t candidates,
+                     std::size_t changed) {
+    progress::append(progress::debugFile(run), std::to_string(prior) + " " +
+                                                   std::to_string(candidates) + " " +
+                                                   std::to_string(changed) + "\n");
+}
+
+bool saveStructure(const CanvasNet& base, const StoredNetwork& structure,
+                   const std::filesystem::path& pathWithoutExtension) {
+    CanvasNet copy;
+    if (!copy.canvasCopy(base)) {
+        return false;
+    }
+    // The stored score is set under the copy's prior before the stored prior is installed:
+    // start from the stored prior and no cached scores, so the base network's own scores
+    // cannot stand in for the structure's.
+    copy.invalidateAllScores();
+    copy.setPrior(structure.prior());
+    applyStoredNetwork(copy, structure);
+    try {
+        return saveNetwork(copy, pathWithoutExtension);
+    } catch (const UserError&) {
+        return false;
+    }
+}
+
+void recordRandomNetwork(const std::filesystem::path& run, const CanvasNet& base,
+                         PriorSetting prior, unsigned number, const StoredNetwork& structure) {
+    const std::string name = "~random" + std::to_string(prior) + "_" + std::to_string(number);
+    saveStructure(base, structure, progress::priorFolder(run, prior) / name);
+    progress::append(progress::randomFile(run, prior),
+                     name + "\t" + progress::number(structure.score()) + "\t" +
+                         std::to_string(structure.edgeCount()) + "\n");
+}
+
+}  // namespace quillmap::runfiles

@@ -1,0 +1,139 @@
+#include "learning/worker_threads.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace quillmap {
+
+namespace {
+
+WorkerResult failedBeforeWork(WorkerKind kind, std::unique_ptr<SearchJob> job) {
+    WorkerResult result;
+    result.kind = kind;
+    result.status = WorkerResult::Status::FailedBeforeWork;
+    result.job = std::move(job);
+    return result;
+}
+
+}  // namespace
+
+WorkerThreads::WorkerThreads(ResultChannel& results, std::size_t maxRunning)
+    : results_(results), maxRunning_(std::max<std::size_t>(1, maxRunning)) {}
+
+WorkerThreads::~WorkerThreads() {
+    shutdown();
+}
+
+void WorkerThreads::launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) {
+    joinDone();
+    std::lock_guard<std::mutex> lock(mutex_);
+    Work work{std::move(job), environment};
+    if (running_ < maxRunning_) {
+        startLocked(std::move(work));
+    } else {
+        waiting_.push_back(std::move(work));
+    }
+}
+
+void WorkerThreads::startLocked(Work work) {
+    const WorkerKind kind = work.job->worker;
+    Slot& slot = slots_.emplace_back();
+    slot.work = std::move(work);
+    ++running_;
+    try {
+        slot.thread = std::thread(&WorkerThreads::run, this, &slot);
+    } catch (const std::system_error&) {
+        // No thread: the job comes back as one that could not start.
+        std::unique_ptr<SearchJob> job = std::move(slot.work.job);
+        slots_.pop_back();
+        --running_;
+        results_.push(failedBeforeWork(kind, std::move(job)));
+    }
+}
+
+void WorkerThreads::run(Slot* slot) {
+    Work work;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        work = std::move(slot->work);
+    }
+    const WorkerKind kind = work.job->worker;
+    // The worker posts into a channel of this thread first, so that the slot is free (and the
+    // next waiting job started) before the controller sees the result.
+    ResultChannel own;
+    try {
+        runWorker(std::move(work.job), work.environment, own);
+    } catch (...) {
+        own.push(failedBeforeWork(kind, nullptr));
+    }
+    std::optional<WorkerResult> result = own.waitUntil(std::chrono::steady_clock::now());
+    if (!result) {
+        result = failedBeforeWork(kind, nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        if (!shuttingDown_ && !waiting_.empty()) {
+            Work next = std::move(waiting_.front());
+            waiting_.pop_front();
+            startLocked(std::move(next));
+        }
+    }
+    results_.push(std::move(*result));
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot->done = true;
+}
+
+void WorkerThreads::joinDone() {
+    std::list<Slot> done;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = slots_.begin(); it != slots_.end();) {
+            const auto next = std::next(it);
+            if (it->done) {
+                done.splice(done.end(), slots_, it);
+            }
+            it = next;
+        }
+    }
+    for (Slot& slot : done) {
+        slot.thread.join();
+    }
+}
+
+void WorkerThreads::shutdown() {
+    std::deque<Work> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        shuttingDown_ = true;
+        dropped.swap(waiting_);
+    }
+    for (;;) {
+        std::list<Slot> all;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            all.splice(all.end(), slots_);
+        }
+        if (all.empty()) {
+            break;
+        }
+        for (Slot& slot : all) {
+            slot.thread.join();
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    shuttingDown_ = false;
+}
+
+std::size_t WorkerThreads::running() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_;
+}
+
+std::size_t WorkerThreads::waiting() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.size();
+}
+
+}  // namespace quillmap

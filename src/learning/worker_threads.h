@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "learning/job_launcher.h"
+#include "learning/result_channel.h"
+
+namespace quillmap {
+
+// Runs each job on a thread of its own (so every worker starts from a new thread's random
+// state), at most maxRunning at once; further jobs wait their turn in launch order. The
+// channel must outlive this object. Threads are joined by later launches and by shutdown.
+class WorkerThreads final : public JobLauncher {
+  public:
+    WorkerThreads(ResultChannel& results, std::size_t maxRunning);
+    ~WorkerThreads() override;
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+    void launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) override;
+    void shutdown() override;
+
+    std::size_t running() const;
+    std::size_t waiting() const;
+
+  private:
+    struct Work {
+        std::unique_ptr<SearchJob> job;
+        WorkerEnvironment environment;
+    };
+    struct Slot {
+        std::thread thread;
+        Work work;
+        bool done = false;
+    };
+
+    void startLocked(Work work);
+    void run(Slot* slot);
+    void joinDone();
+
+    ResultChannel& results_;
+    const std::size_t maxRunning_;
+    mutable std::mutex mutex_;
+    std::size_t running_ = 0;
+    bool shuttingDown_ = false;
+    std::deque<Work> waiting_;
+    std::list<Slot> slots_;
+};
+
+}  // namespace quillmap

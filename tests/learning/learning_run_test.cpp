@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include "learning/learning_run.h"
+#include "learning/progress_files.h"
+#include "learning/run_files.h"
+#include "model/network_file.h"
+#include "run_fixtures.h"
+#include "support/recording_prompter.h"
+#include "support/temp_dir.h"
+
+namespace quillmap {
+namespace {
+
+using testing::failed;
+using testing::finished;
+using testing::readFile;
+using testing::stored;
+using Status = WorkerResult::Status;
+
+// A run on the tiny network whose jobs stay with the test until it answers them.
+struct FakeRun {
+    explicit FakeRun(RunMode mode = RunMode::GreedyLearning, LearningSettings settings = {}) {
+        run = std::make_unique<LearningRun>(tiny.net, mode, prompter, launcher, settings);
+    }
+    StartOutcome start(const std::string& typed = "10") {
+        return run->start({typed, false, std::nullopt, dir.path()});
+    }
+    std::unique_ptr<SearchJob> job(std::size_t i) {
+        EXPECT_LT(i, launcher.jobs.size());
+        EXPECT_TRUE(launcher.jobs[i]) << "job " << i << " answered twice";
+        return std::move(launcher.jobs[i]);
+    }
+    void answer(std::size_t i, std::vector<StoredNetwork> kept, std::vector<double> trace = {}) {
+        run->onResult(finished(job(i), std::move(kept), std::move(trace)));
+    }
+    std::string file(const std::filesystem::path& name) const {
+        return readFile(dir.path() / name);
+    }
+
+    testing::TempDir dir;
+    testing::RecordingPrompter prompter;
+    testing::KeepingLauncher launcher;
+    testing::TinyNetwork tiny;
+    std::unique_ptr<LearningRun> run;
+};
+
+std::vector<double> descending(double from, int count) {
+    std::vector<double> scores;
+    for (int i = 0; i < count; ++i) {
+        scores.push_back(from - i);
+    }
+    return scores;
+}
+
+TEST(LearningRun, ConstructionScoresTheCopyUnderBothPriorsAndWaits) {
+    FakeRun r;
+    EXPECT_EQ(r.run->priors(), (std::vector<PriorSetting>{0, 5}));
+    EXPECT_TRUE(r.run->baseNet().scoreCache.find(0).has_value());
+    EXPECT_TRUE(r.run->baseNet().scoreCache.find(5).has_value());
+    EXPECT_EQ(r.run->caption(), "Set the threshold for high-scoring networks ... ");
+    EXPECT_TRUE(r.run->startEnabled());
+    EXPECT_EQ(FakeRun(RunMode::Randomization).run->caption(), "Randomization");
+}
+
+TEST(LearningRun, StartAcceptsOnlyValidNumbers) {
+    struct Case {
+        RunMode mode;
+        std::string typed;
+        bool valid;
+    };
+    for (const Case& c : std::vector<Case>{{RunMode::GreedyLearning, "0", false},
+                                           {RunMode::GreedyLearning, "50", false},
+                                           {RunMode::GreedyLearning, "ten", false},
+                                           {RunMode::GreedyLearning, "", false},
+                                           {RunMode::GreedyLearning, "99999999999", false},
+                                           {RunMode::GreedyLearning, "49", true},
+                                           {RunMode::GreedyLearning, " 12%", true},
+                                           {RunMode::Randomization, "0", false},
+                                           {RunMode::Randomization, "-3", false},
+                                           {RunMode::Randomization, "3", true}}) {
+        FakeRun r(c.mode);
+        const StartOutcome outcome = r.start(c.typed);
+        EXPECT_EQ(outcome, c.valid ? StartOutcome::Started : StartOutcome::Closed) << c.typed;
+        if (c.valid) {
+            EXPECT_TRUE(r.prompter.messages.empty()) << c.typed;
+        } else {
+            EXPECT_EQ(r.prompter.texts(), std::vector<std::string>{"Input is not valid"});
+            EXPECT_EQ(r.run->closeReason(), CloseReason::Cancel);
+            EXPECT_TRUE(r.launcher.jobs.empty());
+        }
+    }
+}
+
+TEST(LearningRun, StartWithoutAnOutputFolderCancels) {
+    FakeRun r;
+    r.prompter.answers = {Answer::No};  // no previous work
+    EXPECT_EQ(r.run->start({"10", std::nullopt, std::nullopt, std::nullopt}), StartOutcome::Closed);
+    EXPECT_EQ(r.prompter.questions,
+              std::vector<std::string>{"Do you want to continue with the previous work"});
+    EXPECT_EQ(r.prompter.chooserTitles, std::vector<std::string>{"Folder for Output"});
+    EXPECT_EQ(r.run->closeReason(), CloseReason::Cancel);
+}
+
+TEST(LearningRun, StartMakesTheFolderAndOneGreedyJobPerPrior) {
+    LearningSettings settings;
+    settings.seed = 40;
+    FakeRun r(RunMode::GreedyLearning, settings);
+    ASSERT_EQ(r.start("10"), StartOutcome::Started);
+    ASSERT_EQ(r.launcher.jobs.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const SearchJob& job = *r.launcher.jobs[i];
+        EXPECT_EQ(job.worker, WorkerKind::Greedy);
+        EXPECT_EQ(job.prior, i == 0 ? 0 : 5);
+        EXPECT_FALSE(job.randomStart);  // the first climb starts from the network's structure
+        EXPECT_EQ(job.bestByPrior.size(), 2u);
+        EXPECT_EQ(job.seed, 40 + i);
+        EXPECT_EQ(job.baseNet, &r.run->baseNet());
+        EXPECT_EQ(r.launcher.environments[i].stop, &r.run->stopFlag());
+        EXPECT_EQ(r.launcher.environments[i].outputFolder, r.dir.path());
+    }
+    EXPECT_EQ(r.run->record(0).searchCount, 1u);
+    EXPECT_EQ(r.run->caption(), "Learning Phase I - greedy search");
+    EXPECT_FALSE(r.run->startEnabled());
+    EXPECT_EQ(r.file("~climb0.txt"), "counter_prior0_search=0\n");
+    EXPECT_EQ(r.file("~climb5.txt"), "counter_prior5_search=0\n");
+    EXPECT_EQ(r.file("~change0.txt"), "");
+    EXPECT_EQ(r.file("~debug.txt"), "");
+    EXPECT_EQ(r.file("~bothgood.txt"),
+              "the following networks are high scoring in both prior parameter setting:\n"
+              "rank cutoff:0.1\n"
+              "networks stored are within 5 from its best score\n"
+              "and converged on both apriors\n");
+    for (const char* folder : {"~prior=0", "~prior=5", "10", "8", "6", "4", "2"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(r.dir.path() / folder)) << folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "0"));
+}
+
+TEST(LearningRun, CancelTimerEnablesCancelWhileRunning) {
+    FakeRun r;
+    r.start();
+    EXPECT_FALSE(r.run->cancelEnabled());
+    r.run->onCancelTimer();
+    EXPECT_TRUE(r.run->cancelEnabled());
+    r.run->cancel();
+    EXPECT_FALSE(r.run->cancelEnabled());
+    EXPECT_FALSE(r.run->cancelTimerActive());
+    r.run->onCancelTimer();
+    EXPECT_FALSE(r.run->cancelEnabled());
+}
+
+TEST(LearningRun, CancelBeforeStartClosesAtOnce) {
+    FakeRun r;
+    r.run->cancel();
+    EXPECT_EQ(r.run->closeReason(), CloseReason::Cancel);
+    EXPECT_EQ(r.start(), StartOutcome::Closed);
+    EXPECT_TRUE(r.launcher.jobs.empty());
+}
+
+TEST(LearningRun, CancelAfterStartWaitsForEveryRunningJob) {
+    FakeRun r;
+    r.start();
+    r.run->cancel();
+    EXPECT_TRUE(r.run->stopping());
+    EXPECT_EQ(r.run->stopFlag().level(), 1u);
+    EXPECT_EQ(r.run->statusText(), "Please wait, the process is finishing up ...");
+    r.answer(0, {stored({{1, 2}}, {{0, -10.0}}, 0)}, {-12.0, -10.0});
+    EXPECT_FALSE(r.run->closed());
+    EXPECT_EQ(r.launcher.jobs.size(), 2u);  // nothing restarts while stopping
+    r.answer(1, {});
+    EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
+    EXPECT_EQ(r.run->stopFlag().level(), 0u);
+    // The final checkpoint: the status line follows the header.
+    EXPECT_NE(r.file("~bothgood.txt").find("0\t-10\tcufoff=0 score=-10\t2 0 5\t"),
+              std::string::npos);
+    EXPECT_EQ(r.run->failedJobs(), 0u);
+}
+
+TEST(LearningRun, CheckpointTimerWritesOnlyWhileNoStopIsPending) {
+    FakeRun r;
+    r.start();
+    const std::string header = r.file("~bothgood.txt");
+    r.run->onCheckpointTimer();
+    const std::string once = r.file("~bothgood.txt");
+    EXPECT_GT(once.size(), header.size());
+    r.run->cancel();
+    r.run->onCheckpointTimer();
+    EXPECT_EQ(r.file("~bothgood.txt"), once);
+}
+
+TEST(LearningRun, GreedyResultsAreMergedWithoutRepeatsAndWithinTheWindow) {
+    LearningSettings settings;
+    settings.seed = 100;
+    FakeRun r(RunMode::GreedyLearning, settings);
+    r.start();
+    const StoredNetwork a = stored({{1, 2}}, {{0, -10.0}}, 0);
+    const StoredNetwork b = stored({{2, 3}}, {{0, -14.0}}, 0);
+    const StoredNetwork c = stored({{3, 4}}, {{0, -15.5}}, 0);
+    const StoredNetwork aAgain = stored({{1, 2}}, {{0, -9.0}}, 0);
+    r.answer(0, {b, a, aAgain, c}, {-20.0, -10.0});
+    const PriorRecord& zero = r.run->record(0);
+    EXPECT_EQ(zero.best, -10.0);
+    ASSERT_EQ(zero.candidates.size(), 2u);
+    EXPECT_TRUE(zero.candidates[0].sameEdges(a));  // sorted best first
+    EXPECT_TRUE(zero.candidates[1].sameEdges(b));
+    EXPECT_EQ(zero.top.scores(), (std::vector<double>{-10.0, -20.0}));
+
+    // The job restarts from a random structure for the prior with fewer greedy jobs; a tie
+    // goes to the later prior.
+    ASSERT_EQ(r.launcher.jobs.size(), 3u);
+    EXPECT_EQ(r.launcher.jobs[2]->prior, 5);
+    EXPECT_TRUE(r.launcher.jobs[2]->randomStart);
+    EXPECT_EQ(r.launcher.jobs[2]->seed, 102u);
+    EXPECT_EQ(r.launcher.jobs[2]->bestByPrior.at(0), -10.0);
+    EXPECT_EQ(r.file("~climb5.txt"), "counter_prior5_search=0\ncounter_prior5_search=2\n");
+
+    r.answer(1, {stored({{4, 1}}, {{5, -3.0}}, 5)});
+    EXPECT_EQ(r.launcher.jobs[3]->prior, 0);
+    EXPECT_EQ(r.file("~climb0.txt"), "counter_prior0_search=0\ncounter_prior0_search=2\n");
+
+    // A new best drops the candidates more than the window below it.
+    r.answer(3, {stored({{2, 1}, {3, 4}}, {{0, -6.0}}, 0)});
+    ASSERT_EQ(zero.candidates.size(), 2u);
+    EXPECT_EQ(zero.candidates[0].score(), -6.0);
+    EXPECT_TRUE(zero.candidates[1].sameEdges(a));
+}
+
+TEST(LearningRun, PhaseTwoExploresCandidatesAndChangedNetworksUntilNothingIsLeft) {
+    LearningSettings settings;
+    settings.greedyJobLimit = 1;
+    FakeRun r(RunMode::GreedyLearning, settings);
+    r.start("10");
+    const StoredNetwork a = stored({{1, 2}}, {{0, -10.0}}, 0);
+    const StoredNetwork d = stored({{2, 1}}, {{5, -8.0}}, 5);
+    r.answer(0, {a}, descending(-10.0, 10));  // cutoff of prior 0: rank 1, -11
+    r.answer(1, {d}, descending(-8.0, 10));   // cutoff of prior 5: rank 1, -9
+    // Both priors have more greedy jobs than the limit and a candidate: Phase II.
+    ASSERT_EQ(r.launcher.jobs.size(), 6u);
+    EXPECT_TRUE(r.run->phaseTwo());
+    EXPECT_EQ(r.run->caption(), "Phase II - Local Changes");
+    EXPECT_EQ(r.launcher.jobs[4]->worker, WorkerKind::LocalChange);
+    EXPECT_EQ(r.launcher.jobs[4]->prior, 0);
+    ASSERT_EQ(r.launcher.jobs[4]->stored.size(), 1u);
+    EXPECT_TRUE(r.launcher.jobs[4]->stored[0].sameEdges(a));
+    EXPECT_TRUE(r.launcher.jobs[5]->stored[0].sameEdges(d));
+    EXPECT_TRUE(r.run->record(0).candidates.empty());
+
+    r.answer(2, {});  // greedy, restarted as job 6
+    const StoredNetwork g = stored({{3, 1}}, {{0, -10.8}}, 0);
+    r.answer(3, {g});  // greedy, restarted as job 7
+    EXPECT_EQ(r.run->record(0).candidates.size(), 1u);
+
+    // The local-change result: the explored structure is tested; a change that passes every
+    // cutoff is kept, one that fails prior 5's is not, and a repeat is dropped.
+    const StoredNetwork a1 = stored({{1, 2}, {3, 4}}, {{0, -10.5}, {5, -8.5}}, 0);
+    const StoredNetwork a2 = stored({{1, 2}, {4, 3}}, {{0, -10.2}, {5, -9.5}}, 0);
+    r.answer(4, {stored({{1, 2}}, {{0, -10.0}, {5, -9.6}}, 0), a1, a2, a1});
+    EXPECT_EQ(r.run->record(0).tested.size(), 1u);
+    ASSERT_EQ(r.run->record(0).changed.size(), 1u);
+    EXPECT_TRUE(r.run->record(0).changed[0].sameEdges(a1));
+    // Prior 5 has nothing to explore; prior 0's odd count takes a candidate first.
+    ASSERT_EQ(r.launcher.jobs.size(), 9u);
+    EXPECT_TRUE(r.launcher.jobs[8]->stored[0].sameEdges(g));
+    EXPECT_TRUE(r.run->record(5).converged);
+
+    r.answer(5, {d});  // prior 5's explored structure; next, prior 0's changed network
+    EXPECT_TRUE(r.launcher.jobs[9]->stored[0].sameEdges(a1));
+    r.answer(8, {g});
+    // Nothing left anywhere: a job without a structure goes out and fails, which stops the run.
+    ASSERT_EQ(r.launcher.jobs.size(), 11u);
+    EXPECT_TRUE(r.launcher.jobs[10]->stored.empty());
+    r.run->onResult(failed(r.job(10), Status::FailedBeforeWork));
+    EXPECT_TRUE(r.run->stopping());
+    r.answer(9, {stored({{1, 2}, {3, 4}}, {{0, -10.5}, {5, -8.5}}, 0)});
+    r.answer(6, {});
+    EXPECT_FALSE(r.run->closed());
+    r.answer(7, {});
+    EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
+    EXPECT_EQ(r.run->failedJobs(), 0u);
+
+    EXPECT_EQ(r.file("~debug.txt"), "5 0 0\n0 1 1\n5 0 0\n0 0 1\n5 0 0\n0 0 0\n");
+    EXPECT_EQ(r.file("~change0.txt"),
+              "counter_prior0_change=1\ncounter_prior0_change=2\ncounter_prior0_change=3\n");
+    EXPECT_EQ(r.file("~change5.txt"), "counter_prior5_change=1\n");
+    // The final checkpoint saved the tested networks of both priors.
+    for (const char* name : {"~prior=0/~tested0_0.bn", "~prior=0/~tested0_1.bn",
+                             "~prior=0/~tested0_2.bn", "~prior=5/~tested5_0.bn"}) {
+        EXPECT_TRUE(std::filesystem::exists(r.dir.path() / name)) << name;
+    }
+}
+
+TEST(LearningRun, AStructureAlreadyTestedDoesNotBecomeACandidateAgain) {
+    LearningSettings settings;
+    settings.greedyJobLimit = 1;
+    FakeRun r(RunMode::GreedyLearning, settings);
+    r.start();
+    const StoredNetwork a = stored({{1, 2}}, {{0, -10.0}}, 0);
+    r.answer(0, {a});
+    r.answer(1, {stored({{2, 1}}, {{5, -8.0}}, 5)});
+    r.answer(4, {a});  // prior 0's local-change job: a is now tested
+    r.answer(2, {});
+    r.answer(3, {stored({{2, 1}}, {{0, -10.0}}, 0), a});
+    ASSERT_EQ(r.run->record(0).candidates.size(), 1u);
+    EXPECT_FALSE(r.run->record(0).candidates[0].sameEdges(a));
+}
+
+TEST(LearningRun, AJobThatFailsBeforeItsWorkStopsTheRun) {
+    FakeRun r;
+    r.start();
+    r.run->onResult(failed(r.job(0), Status::FailedBeforeWork));
+    EXPECT_TRUE(r.run->stopping());
+    EXPECT_EQ(r.run->failedJobs(), 1u);
+    r.answer(1, {});
+    EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
+    EXPECT_EQ(r.launcher.jobs.size(), 2u);
+}
+
+TEST(LearningRun, RandomizationSavesTheRequestedNetworksPerPriorThenCloses) {
+    FakeRun r(RunMode::Randomization);
+    ASSERT_EQ(r.start("3"), StartOutcome::Started);
+    EXPECT_EQ(r.run->caption(), "Learning Phase I - greedy search");
+    ASSERT_EQ(r.launcher.jobs.size(), 2u);
+    EXPECT_TRUE(r.launcher.jobs[0]->randomStart);
+    EXPECT_EQ(r.launcher.jobs[0]->worker, WorkerKind::Randomization);
+    // Answer each prior's job as it is relaunched, three times each.
+    std::size_t next = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (PriorSetting prior : {0, 5}) {
+            ASSERT_FALSE(r.run->closed());
+            const double score = -20.0 - round;
+            r.answer(next++, {stored({{1, 2}, {3, 4}}, {{prior, score}}, prior)});
+        }
+    }
+    EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
+    EXPECT_EQ(r.launcher.jobs.size(), 6u);
+    EXPECT_EQ(r.file("~random0.txt"),
+              "~random0_1\t-20\t2\n~random0_2\t-21\t2\n~random0_3\t-22\t2\n");
+    EXPECT_EQ(r.file("~random5.txt"),
+              "~random5_1\t-20\t2\n~random5_2\t-21\t2\n~random5_3\t-22\t2\n");
+    const auto saved = readNetworkFile(r.dir.path() / "~prior=5" / "~random5_2.bn");
+    EXPECT_EQ(saved->edgeCount(), 2u);
+    EXPECT_EQ(saved->priorSetting, 5);
+    EXPECT_EQ(saved->currentScore, -21.0);
+    EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "~climb0.txt"));
+    EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "10"));
+}
+
+TEST(LearningRun, FailedRandomAttemptsAreRetriedUpToTheBound) {
+    LearningSettings settings;
+    settings.attemptRetryLimit = 3;
+    FakeRun r(RunMode::Randomization, settings);
+    r.start("1");
+    // Prior 0 fails twice, then succeeds: the failures are never used as networks.
+    r.run->onResult(failed(r.job(0), Status::AttemptFailed));
+    r.run->onResult(failed(r.job(2), Status::AttemptFailed));
+    r.answer(3, {stored({{1, 2}}, {{0, -20.0}}, 0)});
+    EXPECT_EQ(r.file("~random0.txt"), "~random0_1\t-20\t1\n");
+    // Prior 5 fails three times in a row: it counts as finished, and the run closes.
+    r.run->onResult(failed(r.job(1), Status::AttemptFailed));
+    r.run->onResult(failed(r.job(4), Status::AttemptFailed));
+    EXPECT_FALSE(r.run->closed());
+    r.run->onResult(failed(r.job(5), Status::AttemptFailed));
+    EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
+    EXPECT_EQ(r.launcher.jobs.size(), 6u);
+    EXPECT_EQ(r.file("~random5.txt"), "");
+}
+
+TEST(LearningRun, AnAttemptStoppedByCancelCountsAsFinished) {
+    FakeRun r(RunMode::Randomization);
+    r.start("5");
+    r.run->cancel();
+    r.run->onResult(failed(r.job(0), Status::AttemptFailed));
+    r.answer(1, {stored({{1, 2}}, {{5, -20.0}}, 5)});
+    EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
+    EXPECT_EQ(r.launcher.jobs.size(), 2u);
+    EXPECT_EQ(r.file("~random5.txt"), "");  // a result while stopping is not saved
+}
+
+TEST(LearningRun, RewriteQuestionDecidesWhetherAPriorFolderIsEmptied) {
+    for (const Answer answer : {Answer::Yes, Answer::No}) {
+        FakeRun r;
+        r.dir.write("~prior=0/old.txt", "x");
+        r.prompter.answers = {answer};
+        r.start();
+        EXPECT_EQ(r.prompter.questions,
+                  std::vector<std::string>{
+                      "The directory ~prior=0 will be rewritten. Can the process delete those "
+                      "files?"});
+        EXPECT_EQ(std::filesystem::exists(r.dir.path() / "~prior=0/old.txt"), answer == Answer::No);
+    }
+}
+
+TEST(LearningRun, ContinuingImportsThePreviousNetworksAndExploresTheChangedOnes) {
+    testing::TempDir previous;
+    testing::TinyNetwork tiny;
+    for (const PriorSetting prior : {0, 5}) {
+        const std::string p = std::to_string(prior);
+        CanvasNet net;
+        ASSERT_TRUE(net.canvasCopy(tiny.net));
+        for (const auto& [name, edges, score] :
+             std::vector<std::tuple<std::string, std::vector<StoredNetwork::Edge>, double>>{
+                 {"~change" + p + "_0", {{1, 2}}, -30.0},
+                 {"~tested" + p + "_0", {{2, 3}}, -25.0},
+                 {"~climb" + p + "_0", {{3, 4}}, -28.0},
+                 {"~random" + p + "_1", {{4, 1}}, -5.0}}) {
+            CanvasNet copy;
+            ASSERT_TRUE(copy.canvasCopy(tiny.net));
+            copy.invalidateAllScores();
+            copy.setPrior(prior);
+            applyStoredNetwork(copy, stored(edges, {{prior, score}}, prior));
+            std::filesystem::create_directories(previous.path() / ("~prior=" + p));
+            ASSERT_TRUE(saveNetwork(copy, previous.path() / ("~prior=" + p) / name));
+        }
+    }
+    FakeRun r;
+    r.prompter.answers = {Answer::Yes};
+    r.prompter.paths = {previous.path()};
+    ASSERT_EQ(r.run->start({"10", std::nullopt, std::nullopt, r.dir.path()}),
+              StartOutcome::Started);
+    EXPECT_EQ(r.prompter.chooserTitles,
+              std::vector<std::string>{"Folder to Import Networks (*.bn)"});
+    for (const PriorSetting prior : {0, 5}) {
+        const PriorRecord& record = r.run->record(prior);
+        EXPECT_EQ(record.best, -5.0);  // every network read raises the best
+        EXPECT_EQ(record.tested.size(), 1u);
+        EXPECT_EQ(record.candidates.size(), 1u);
+        EXPECT_TRUE(record.changed.empty());  // moved into the local-change job
+        EXPECT_EQ(record.changeCount, 1u);
+    }
+    ASSERT_EQ(r.launcher.jobs.size(), 4u);
+    EXPECT_EQ(r.launcher.jobs[2]->worker, WorkerKind::LocalChange);
+    EXPECT_TRUE(r.launcher.jobs[2]->stored[0].hasEdge(1, 2));
+    EXPECT_EQ(r.file("~change5.txt"), "counter_prior5_change=1\n");
+    // The imported tested networks are back on disk at once.
+    EXPECT_TRUE(std::filesystem::exists(r.dir.path() / "~prior=0/~tested0_0.bn"));
+    EXPECT_NE(r.file("~prior=0/~tracking.txt").find("~tested0_0\t0\t-25\t"), std::string::npos);
+}
+
+TEST(LearningRun, ContinuingFromNetworksOfOtherNodesImportsNothing) {
+    testing::TempDir previous;
+    testing::TinyNetwork tiny;
+    {
+        CanvasNet copy;
+        ASSERT_TRUE(copy.canvasCopy(tiny.net));
+        std::filesystem::create_directories(previous.path() / "~prior=0");
+        ASSERT_TRUE(saveNetwork(copy, previous.path() / "~prior=0" / "~change0_0"));
+        copy.findBnNode(2)->name = "OTHER";
+        ASSERT_TRUE(saveNetwork(copy, previous.path() / "~prior=0" / "~change0_1"));
+    }
+    FakeRun r;
+    EXPECT_EQ(r.run->start({"10", true, previous.path(), r.dir.path()}), StartOutcome::NotStarted);
+    EXPECT_EQ(r.prompter.texts(),
+              std::vector<std::string>{"Fail to import, networks are not the same"});
+    EXPECT_TRUE(r.run->record(0).changed.empty());
+    EXPECT_TRUE(r.run->startEnabled());
+    // No folder chosen: Start ends too, and the run still waits.
+    r.prompter.answers = {Answer::Yes};
+    EXPECT_EQ(r.run->start({"10", std::nullopt, std::nullopt, r.dir.path()}),
+              StartOutcome::NotStarted);
+    EXPECT_EQ(r.run->start({"10", false, std::nullopt, r.dir.path()}), StartOutcome::Started);
+}
+
+}  // namespace
+}  // namespace quillmap

@@ -131,6 +131,11 @@ bool addToStore(NetworkStore& heap, std::unique_ptr<StoredNetwork> entry, double
     if (heap.size() >= kStoreLimit && heap.top()->score() < best - kKeepWindow) {
         heap.popSlot();
     }
+    // A full store keeps its best kStoreLimit entries even when all of them lie within the
+    // window: an entry that got in displaces the lowest, so the store stays bounded.
+    while (heap.size() > kStoreLimit) {
+        heap.popSlot();
+    }
     return pushed;
 }
 
@@ -178,6 +183,10 @@ void mergeIntoStore(NetworkStore& incoming, NetworkStore& store, double best,
     if (kept.size() > kStoreLimit) {
         while (!kept.empty() && kept.back().entry->score() < threshold) {
             kept.pop_back();
+        }
+        // Still too many within the window: only the best kStoreLimit stay.
+        if (kept.size() > kStoreLimit) {
+            kept.resize(kStoreLimit);
         }
     }
     for (NetworkStore::Slot& slot : kept) {

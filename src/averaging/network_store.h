@@ -66,14 +66,16 @@ class NetworkStore {
 // Takes entry into heap unless it scores below the keep threshold (the lowest kept score once
 // the store is full, and kKeepWindow below best while selectedPrior is set) or repeats a stored
 // structure, whose score it then raises when higher. A new best score is written to best and
-// prunes what falls below the window. True when the entry was pushed; otherwise it is gone.
+// prunes what falls below the window. The store never holds more than kStoreLimit entries: a
+// new entry that gets into a full store displaces the lowest. True when the entry was pushed;
+// otherwise it is gone.
 bool addToStore(NetworkStore& heap, std::unique_ptr<StoredNetwork> entry, double& best,
                 PriorSetting selectedPrior);
 
 // Moves the acceptable entries of incoming into store: those within the window of best whose
 // structure the store does not hold yet (a held structure gets the higher score). What stays
 // in incoming is for the caller to drop. A store grown past kStoreLimit loses its tail below
-// the window.
+// the window, then, when still too large, everything after its best kStoreLimit entries.
 void mergeIntoStore(NetworkStore& incoming, NetworkStore& store, double best,
                     PriorSetting selectedPrior);
 

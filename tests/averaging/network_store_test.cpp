@@ -104,9 +104,26 @@ TEST(AddToStore, AFullStoreRejectsScoresBelowItsLowestEvenWithinTheWindow) {
     ASSERT_EQ(store.size(), kStoreLimit);
     EXPECT_FALSE(addToStore(store, storedNetwork(distinct(5000), -101.0), best, 0));
     EXPECT_EQ(store.size(), kStoreLimit);
-    // One above the lowest is taken; the store goes one past the limit (a soft limit).
+    // One above the lowest is taken and displaces the lowest: the store stays bounded.
     EXPECT_TRUE(addToStore(store, storedNetwork(distinct(5001), -100.5), best, 0));
-    EXPECT_EQ(store.size(), kStoreLimit + 1);
+    EXPECT_EQ(store.size(), kStoreLimit);
+    EXPECT_GT(store.top()->score(), -100.999);
+}
+
+TEST(Store, StaysBoundedWhenEverythingLiesWithinTheWindow) {
+    NetworkStore store;
+    double best = kUnsetScore;
+    for (std::uint32_t i = 0; i < 3 * kStoreLimit; ++i) {
+        addToStore(store, storedNetwork(distinct(i + 1), -100.0 - 0.001 * (i % 997)), best, 0);
+    }
+    EXPECT_EQ(store.size(), kStoreLimit);
+    NetworkStore incoming;
+    for (std::uint32_t i = 0; i < 1100; ++i) {
+        incoming.push(storedNetwork(distinct(10000 + i), -99.0 - 0.001 * i));
+    }
+    mergeIntoStore(incoming, store, -99.0, 0);
+    EXPECT_EQ(store.size(), kStoreLimit);
+    EXPECT_GE(store.top()->score(), -99.0 - 0.001 * 999 - 1e-9);  // the best 1000 of them
 }
 
 TEST(AddToStore, ANewBestPrunesWhatFallsOutOfTheWindowUnlessPriorsAreMixed) {

@@ -44,6 +44,12 @@ std::vector<ElementId> StructureSearch::parentIds(const BnNode& node) const {
 
 std::optional<double> StructureSearch::familyScore(ElementId childId,
                                                    std::span<const ElementId> parents) {
+    const std::optional<CachedScore> family = scoreFamily(childId, parents, net_.priorSetting);
+    return family ? family->score : std::nullopt;
+}
+
+std::optional<StructureSearch::CachedScore> StructureSearch::scoreFamily(
+    ElementId childId, std::span<const ElementId> parents, PriorSetting prior) {
     // The score does not depend on the parents' order: key by the sorted set.
     family_.clear();
     for (ElementId id : parents) {
@@ -55,17 +61,17 @@ std::optional<double> StructureSearch::familyScore(ElementId childId,
     const auto appendId = [this](std::uint32_t value) {
         key_.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
-    appendId(static_cast<std::uint32_t>(net_.priorSetting));
+    appendId(static_cast<std::uint32_t>(prior));
     appendId(childId);
     for (const Variable& v : family_) {
         appendId(v.id);
     }
     if (const auto hit = cache_.find(key_); hit != cache_.end()) {
-        return hit->second.score;
+        return hit->second;
     }
     CachedScore entry;
     const BnNode* child = net_.findBnNode(childId);
-    bool known = child != nullptr && counter_ != nullptr && net_.priorSetting >= 0;
+    bool known = child != nullptr && counter_ != nullptr && prior >= 0;
     for (Variable& v : family_) {
         const BnNode* parent = net_.findBnNode(v.id);
         known = known && parent != nullptr;
@@ -84,13 +90,12 @@ std::optional<double> StructureSearch::familyScore(ElementId childId,
     const std::uint64_t cases =
         statsNet_ != nullptr && statsNet_->caseTable ? statsNet_->caseTable->caseCount() : 0;
     if (known && cells > 2 * cases + 64) {
-        if (const auto sparse =
-                counter_->observedFamilyScore(childId, family_, net_.priorSetting)) {
+        if (const auto sparse = counter_->observedFamilyScore(childId, family_, prior)) {
             entry.score = *sparse;
             entry.parameterFree = true;
             ++computed_;
             cache_.emplace(key_, entry);
-            return entry.score;
+            return entry;
         }
     }
     if (known) {
@@ -98,13 +103,13 @@ std::optional<double> StructureSearch::familyScore(ElementId childId,
             counter_->countObserved(childId, table_, posteriorCases_)) {
             entry.parameterFree = posteriorCases_.empty();
             if (counter_->addPosteriors(table_, posteriorCases_)) {
-                entry.score = quillmap::familyScore(table_, net_.priorSetting);
+                entry.score = quillmap::familyScore(table_, prior);
                 ++computed_;
             }
         }
     }
     cache_.emplace(key_, entry);
-    return entry.score;
+    return entry;
 }
 
 void StructureSearch::markReachable(const BnNode& start, const GraphEdge* skip) {
@@ -373,9 +378,10 @@ CanvasEdge* StructureSearch::addTrialEdge(BnNode& from, BnNode& to) {
     return raw;
 }
 
-// The first of the re-estimation tests that fires: for each parent of child (then extra) in
-// parent order, a missing value, then the linear-parent flag.
-ApplyResult StructureSearch::reestimationNeed(const BnNode& child, const BnNode* extra) const {
+// The first of the re-estimation tests that fires: for each parent of child in parent order
+// (leaving out skip), then for extra, a missing value, then the linear-parent flag.
+ApplyResult StructureSearch::reestimationNeed(const BnNode& child, const BnNode* skip,
+                                              const BnNode* extra) const {
     const CaseTable* cases = net_.caseTable.get();
     const auto test = [&](const BnNode& q) {
         if (cases != nullptr && cases->hasMissing(q.id())) {
@@ -387,11 +393,115 @@ ApplyResult StructureSearch::reestimationNeed(const BnNode& child, const BnNode*
         return ApplyResult::Applied;
     }
     for (const BnNode* parent : child.parentNodes()) {
+        if (parent == skip) {
+            continue;
+        }
         if (const ApplyResult r = test(*parent); r != ApplyResult::Applied) {
             return r;
         }
     }
     return extra != nullptr ? test(*extra) : ApplyResult::Applied;
+}
+
+bool StructureSearch::hasMissing(const BnNode& node) const {
+    return net_.caseTable != nullptr && net_.caseTable->hasMissing(node.id());
+}
+
+ApplyResult StructureSearch::predictApply(const Move& move) {
+    BnNode* from = net_.findBnNode(move.fromId);
+    BnNode* to = net_.findBnNode(move.toId);
+    if (from == nullptr || to == nullptr) {
+        return ApplyResult::Rejected;
+    }
+    // The tests of applyMove, on the structure the move would make.
+    const auto finish = [&](ApplyResult need, const BnNode& child) {
+        if (need != ApplyResult::Applied) {
+            return need;
+        }
+        return hasMissing(child) ? ApplyResult::NeedsReestimation : ApplyResult::Applied;
+    };
+    switch (move.kind) {
+        case MoveKind::AddEdge: {
+            if (to->noParents() || forbids(*from, *to, MoveKind::AddEdge) || from->noChildren() ||
+                edgeBetween(*from, *to) != nullptr) {
+                return ApplyResult::Rejected;
+            }
+            markReachable(*to, nullptr);
+            if (marked(from->id())) {
+                return ApplyResult::Rejected;
+            }
+            return finish(reestimationNeed(*to, nullptr, from), *to);
+        }
+        case MoveKind::DeleteEdge: {
+            if (forbids(*from, *to, MoveKind::DeleteEdge) || edgeBetween(*from, *to) == nullptr) {
+                return ApplyResult::Rejected;
+            }
+            return finish(reestimationNeed(*to, from, from), *to);
+        }
+        case MoveKind::ReverseEdge: {
+            const GraphEdge* edge = edgeBetween(*from, *to);
+            if (from->noParents() || forbids(*from, *to, MoveKind::ReverseEdge) ||
+                edge == nullptr || to->noChildren()) {
+                return ApplyResult::Rejected;
+            }
+            markReachable(*from, edge);
+            if (marked(to->id())) {
+                return ApplyResult::Rejected;
+            }
+            const ApplyResult child = reestimationNeed(*to, from, from);
+            if (child != ApplyResult::Applied) {
+                return child;
+            }
+            if (hasMissing(*to)) {
+                return ApplyResult::NeedsReestimation;
+            }
+            return finish(reestimationNeed(*from, nullptr, to), *from);
+        }
+    }
+    return ApplyResult::Rejected;
+}
+
+std::vector<StoredNetwork::Edge> StructureSearch::edgesAfter(const Move& move) const {
+    std::vector<StoredNetwork::Edge> edges;
+    edges.reserve(net_.edgeCount() + 1);
+    for (const CanvasEdge* edge : net_.canvasEdges()) {
+        const StoredNetwork::Edge pair{edge->from()->id(), edge->to()->id()};
+        if (pair == StoredNetwork::Edge{move.fromId, move.toId}) {
+            if (move.kind == MoveKind::DeleteEdge) {
+                continue;
+            }
+            if (move.kind == MoveKind::ReverseEdge) {
+                edges.emplace_back(move.toId, move.fromId);
+                continue;
+            }
+        }
+        edges.push_back(pair);
+    }
+    if (move.kind == MoveKind::AddEdge) {
+        edges.emplace_back(move.fromId, move.toId);
+    }
+    return edges;
+}
+
+std::optional<double> StructureSearch::observedNetworkScore(const StoredNetwork& structure,
+                                                            PriorSetting prior) {
+    std::vector<std::vector<ElementId>> parents(static_cast<std::size_t>(net_.lastNodeId()) + 1);
+    for (const auto& [fromId, toId] : structure.edges()) {
+        if (toId >= parents.size()) {
+            return std::nullopt;
+        }
+        parents[toId].push_back(fromId);
+    }
+    double total = 0.0;
+    for (const BnNode* node : net_.bnNodes()) {
+        const std::optional<CachedScore> family =
+            scoreFamily(node->id(), parents[node->id()], prior);
+        if (!family || !family->score || !family->parameterFree) {
+            return std::nullopt;
+        }
+        total += *family->score;
+    }
+    return total;
 }
 
 ApplyResult StructureSearch::applyMove(const Move& move) {
@@ -423,7 +533,7 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
                 net_.deleteEdge(edge);
                 return ApplyResult::Rejected;
             }
-            return finish(reestimationNeed(*to, nullptr), *to);
+            return finish(reestimationNeed(*to, nullptr, nullptr), *to);
         }
         case MoveKind::DeleteEdge: {
             GraphEdge* edge = edgeBetween(*from, *to);
@@ -435,7 +545,7 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
                 addTrialEdge(*from, *to);
                 return ApplyResult::Rejected;
             }
-            return finish(reestimationNeed(*to, from), *to);
+            return finish(reestimationNeed(*to, nullptr, from), *to);
         }
         case MoveKind::ReverseEdge: {
             GraphEdge* edge = edgeBetween(*from, *to);
@@ -453,14 +563,14 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
                 addTrialEdge(*from, *to);
                 return ApplyResult::Rejected;
             }
-            const ApplyResult child = reestimationNeed(*to, from);
+            const ApplyResult child = reestimationNeed(*to, nullptr, from);
             if (child != ApplyResult::Applied) {
                 return child;
             }
             if (missing(*to)) {
                 return ApplyResult::NeedsReestimation;
             }
-            return finish(reestimationNeed(*from, nullptr), *from);
+            return finish(reestimationNeed(*from, nullptr, nullptr), *from);
         }
     }
     return ApplyResult::Rejected;

@@ -58,6 +58,15 @@ class StructureSearch {
     Move chooseMove(double currentScore);
     // Applies the move in place; a rejected move leaves the structure exactly as it was.
     ApplyResult applyMove(const Move& move);
+    // What applyMove would return, without changing anything (table builds assumed to succeed;
+    // the search only proposes families whose tables can be built).
+    ApplyResult predictApply(const Move& move);
+    // The network's edges, by node ids and in edge order, as they would be after the move.
+    std::vector<StoredNetwork::Edge> edgesAfter(const Move& move) const;
+    // The score of a structure over the network's nodes under prior when every family is
+    // observed in full in the cases (so no parameters are involved): the sum of its family
+    // scores, what EM would compute. Nothing when a family needs parameters or cannot be scored.
+    std::optional<double> observedNetworkScore(const StoredNetwork& structure, PriorSetting prior);
 
     // Family score of child with the given parents; nothing when its table cannot be built or
     // counted.
@@ -70,6 +79,9 @@ class StructureSearch {
         bool parameterFree = false;
     };
 
+    std::optional<CachedScore> scoreFamily(ElementId childId, std::span<const ElementId> parents,
+                                           PriorSetting prior);
+    bool hasMissing(const BnNode& node) const;
     bool forbids(const BnNode& from, const BnNode& to, MoveKind kind) const {
         return order_.forbids(from, to, kind);
     }
@@ -80,7 +92,8 @@ class StructureSearch {
     std::optional<double> reversalDelta(const BnNode& from, const BnNode& to, double childDelta);
     GraphEdge* edgeBetween(const BnNode& from, const BnNode& to) const;
     CanvasEdge* addTrialEdge(BnNode& from, BnNode& to);
-    ApplyResult reestimationNeed(const BnNode& child, const BnNode* extra) const;
+    ApplyResult reestimationNeed(const BnNode& child, const BnNode* skip,
+                                 const BnNode* extra) const;
 
     BayesNet& net_;
     PartialOrderIndex order_;

@@ -227,26 +227,35 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
                      "\t" + std::to_string(prior) + "\t" + progress::number(start) + "\n");
 
     std::vector<double> trace;
-    {
-        std::unique_ptr<BayesNet> statsNet = copyOf(*net);
-        StructureSearch search(*net);
-        if (statsNet) {
-            search.useStatsNet(*statsNet);
-            search.evaluateAll(stop, kWorkerAbort);
+    std::unique_ptr<BayesNet> statsNet = copyOf(*net);
+    StructureSearch search(*net);
+    if (statsNet) {
+        search.useStatsNet(*statsNet);
+        search.evaluateAll(stop, kWorkerAbort);
+    }
+    while (!search.heap().empty() && !stop.reached(kWorkerAbort)) {
+        const Move move = search.heap().pop();
+        // The network itself never changes. A move whose delta is exact needs no copy: its
+        // structure follows from the move; the others are applied and re-estimated on a copy.
+        ApplyResult result = search.predictApply(move);
+        if (result == ApplyResult::Rejected) {
+            continue;
         }
-        while (!search.heap().empty() && !stop.reached(kWorkerAbort)) {
-            const Move move = search.heap().pop();
+        double score = start + move.delta;
+        StoredNetwork structure;
+        if (result == ApplyResult::Applied) {
+            structure = StoredNetwork(search.edgesAfter(move), {}, prior);
+        } else {
             std::unique_ptr<BayesNet> changed = copyOf(*net);
             if (!changed) {
                 continue;
             }
             StructureSearch trial(*changed);
-            const ApplyResult result = trial.applyMove(move);
+            result = trial.applyMove(move);
             if (result == ApplyResult::Rejected) {
                 continue;
             }
             changed->scoreCache.clear();
-            double score = start + move.delta;
             if (result != ApplyResult::Applied) {
                 // A failed step leaves the unset score, which keeps the candidate out.
                 rebuildAllTables(*changed);
@@ -256,16 +265,17 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
                 }
                 score = changed->currentScore;
             }
-            trace.push_back(score);
-            best = std::max(best, score);
-            if (score > best - kKeepWindow) {
-                StoredNetwork structure = StoredNetwork::fromNetwork(*changed);
-                structure.setScoreFor(prior, score);
-                kept.push_back(std::move(structure));
-            }
-            progress::append(changeFile,
-                             "\t" + std::to_string(prior) + "\t" + progress::number(score) + "\n");
+            structure = StoredNetwork::fromNetwork(*changed);
         }
+        trace.push_back(score);
+        best = std::max(best, score);
+        if (score > best - kKeepWindow) {
+            structure.setPrior(prior);
+            structure.setScoreFor(prior, score);
+            kept.push_back(std::move(structure));
+        }
+        progress::append(changeFile,
+                         "\t" + std::to_string(prior) + "\t" + progress::number(score) + "\n");
     }
     if (priors.size() >= 2) {
         for (StoredNetwork& structure : kept) {
@@ -273,14 +283,29 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
             if (stop.reached(kWorkerAbort)) {
                 break;
             }
-            applyStoredNetwork(*net, structure);
-            rebuildAllTables(*net);
-            JunctionTree::build(*net);
             std::string line;
+            bool installed = false;
             for (PriorSetting q : priors) {
-                scoreUnderPrior(*net, q);
-                structure.setScoreFor(q, net->currentScore);
-                line += "\t" + std::to_string(q) + "\t" + progress::number(net->currentScore);
+                double score = structure.scoreFor(q);
+                if (score == kUnsetScore) {
+                    // On fully observed families EM's score is the sum of the family scores.
+                    const std::optional<double> observed =
+                        search.observedNetworkScore(structure, q);
+                    if (observed) {
+                        score = *observed;
+                    } else {
+                        if (!installed) {
+                            applyStoredNetwork(*net, structure);
+                            rebuildAllTables(*net);
+                            JunctionTree::build(*net);
+                            installed = true;
+                        }
+                        scoreUnderPrior(*net, q);
+                        score = net->currentScore;
+                    }
+                }
+                structure.setScoreFor(q, score);
+                line += "\t" + std::to_string(q) + "\t" + progress::number(score);
             }
             progress::append(changeFile, line + "\n");
         }

@@ -239,3 +239,64 @@ TEST(StructureSearch, RandomStructuresAreAcyclicAndRespectTheOrder) {
 
 }  // namespace
 }  // namespace quillmap
+
+namespace quillmap {
+namespace {
+
+// Predicting a move's result and structure agrees with applying it, for every proposed move and
+// for moves that have become inadmissible (missing values and linear parents included).
+TEST(StructureSearch, PredictionAgreesWithApplying) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        auto net = searchable(seed, 6, 80, seed % 2 == 0 ? 0.1 : 0.0);
+        net->findBnNode(2)->linearParent = seed % 3 == 0;
+        net->forbiddenEdges.emplace_back("N3", "N4");
+        net->requiredEdges.emplace_back("N0", "N1");
+        Search s(*net);
+        ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+        std::vector<Move> moves = drain(s.search.heap());
+        for (ElementId a = 1; a <= 6; ++a) {
+            for (ElementId b = 1; b <= 6; ++b) {
+                for (MoveKind kind :
+                     {MoveKind::AddEdge, MoveKind::DeleteEdge, MoveKind::ReverseEdge}) {
+                    moves.push_back({a, b, kind, 0.0});
+                }
+            }
+        }
+        for (const Move& move : moves) {
+            const ApplyResult predicted = s.search.predictApply(move);
+            const auto edges = s.search.edgesAfter(move);
+            BayesNet copy;
+            ASSERT_TRUE(copy.workingCopy(*net));
+            StructureSearch trial(copy);
+            const ApplyResult applied = trial.applyMove(move);
+            ASSERT_EQ(predicted, applied) << "seed " << seed << " move " << move.fromId << "->"
+                                          << move.toId << " kind " << static_cast<int>(move.kind);
+            if (applied != ApplyResult::Rejected) {
+                EXPECT_TRUE(
+                    StoredNetwork(edges, {}, 0).sameEdges(StoredNetwork::fromNetwork(copy)));
+            }
+        }
+    }
+}
+
+TEST(StructureSearch, ObservedNetworkScoreIsWhatEmComputes) {
+    auto net = searchable(3, 5, 150);
+    Search s(*net);
+    const StoredNetwork structure = StoredNetwork::fromNetwork(*net);
+    for (PriorSetting prior : {0, 5}) {
+        const std::optional<double> observed = s.search.observedNetworkScore(structure, prior);
+        ASSERT_TRUE(observed.has_value());
+        BayesNet copy;
+        ASSERT_TRUE(copy.workingCopy(*net));
+        copy.scoreCache.clear();
+        copy.invalidateScore();
+        ASSERT_TRUE(scoreUnderPrior(copy, prior));
+        EXPECT_NEAR(*observed, copy.currentScore, 1e-8 * std::fabs(copy.currentScore));
+    }
+    auto gappy = searchable(3, 5, 150, 0.1);
+    Search g(*gappy);
+    EXPECT_FALSE(g.search.observedNetworkScore(StoredNetwork::fromNetwork(*gappy), 0).has_value());
+}
+
+}  // namespace
+}  // namespace quillmap

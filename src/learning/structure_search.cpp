@@ -505,72 +505,46 @@ std::optional<double> StructureSearch::observedNetworkScore(const StoredNetwork&
 }
 
 ApplyResult StructureSearch::applyMove(const Move& move) {
-    BnNode* from = net_.findBnNode(move.fromId);
-    BnNode* to = net_.findBnNode(move.toId);
-    if (from == nullptr || to == nullptr) {
-        return ApplyResult::Rejected;
+    // The admissibility tests and the re-estimation need do not depend on the tables: decide
+    // them on the structure as it is, then make the change. Only a failed table rebuild can
+    // still reject it, and then the structure is put back.
+    const ApplyResult result = predictApply(move);
+    if (result == ApplyResult::Rejected) {
+        return result;
     }
-    const CaseTable* cases = net_.caseTable.get();
-    const auto missing = [&](const BnNode& node) {
-        return cases != nullptr && cases->hasMissing(node.id());
-    };
-    const auto finish = [&](ApplyResult need, const BnNode& child) {
-        if (need != ApplyResult::Applied) {
-            return need;
-        }
-        return missing(child) ? ApplyResult::NeedsReestimation : ApplyResult::Applied;
-    };
+    BnNode& from = *net_.findBnNode(move.fromId);
+    BnNode& to = *net_.findBnNode(move.toId);
     switch (move.kind) {
         case MoveKind::AddEdge: {
-            if (to->noParents() || forbids(*from, *to, MoveKind::AddEdge)) {
-                return ApplyResult::Rejected;
-            }
-            CanvasEdge* edge = addTrialEdge(*from, *to);
+            CanvasEdge* edge = addTrialEdge(from, to);
             if (edge == nullptr) {
                 return ApplyResult::Rejected;
             }
-            if (edge->hasCycle() || !to->rebuildTables()) {
+            if (!to.rebuildTables()) {
                 net_.deleteEdge(edge);
                 return ApplyResult::Rejected;
             }
-            return finish(reestimationNeed(*to, nullptr, nullptr), *to);
+            return result;
         }
         case MoveKind::DeleteEdge: {
-            GraphEdge* edge = edgeBetween(*from, *to);
-            if (forbids(*from, *to, MoveKind::DeleteEdge) || edge == nullptr) {
+            net_.deleteEdge(edgeBetween(from, to));
+            if (!to.rebuildTables()) {
+                addTrialEdge(from, to);
                 return ApplyResult::Rejected;
             }
-            net_.deleteEdge(edge);
-            if (!to->rebuildTables()) {
-                addTrialEdge(*from, *to);
-                return ApplyResult::Rejected;
-            }
-            return finish(reestimationNeed(*to, nullptr, from), *to);
+            return result;
         }
         case MoveKind::ReverseEdge: {
-            GraphEdge* edge = edgeBetween(*from, *to);
-            if (from->noParents() || forbids(*from, *to, MoveKind::ReverseEdge) ||
-                edge == nullptr) {
-                return ApplyResult::Rejected;
-            }
-            net_.deleteEdge(edge);
-            CanvasEdge* reversed = addTrialEdge(*to, *from);
-            if (reversed == nullptr || reversed->hasCycle() || !from->rebuildTables() ||
-                !to->rebuildTables()) {
+            net_.deleteEdge(edgeBetween(from, to));
+            CanvasEdge* reversed = addTrialEdge(to, from);
+            if (reversed == nullptr || !from.rebuildTables() || !to.rebuildTables()) {
                 if (reversed != nullptr) {
                     net_.deleteEdge(reversed);
                 }
-                addTrialEdge(*from, *to);
+                addTrialEdge(from, to);
                 return ApplyResult::Rejected;
             }
-            const ApplyResult child = reestimationNeed(*to, nullptr, from);
-            if (child != ApplyResult::Applied) {
-                return child;
-            }
-            if (missing(*to)) {
-                return ApplyResult::NeedsReestimation;
-            }
-            return finish(reestimationNeed(*from, nullptr, nullptr), *from);
+            return result;
         }
     }
     return ApplyResult::Rejected;

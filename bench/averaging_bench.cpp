@@ -10,27 +10,13 @@
 #include "averaging/averaged_document.h"
 #include "averaging/learned_networks.h"  // tests/averaging
 #include "averaging/network_store.h"
+#include "support/silent_prompter.h"
 
 namespace quillmap {
 namespace {
 
 constexpr int kFiles = 2000;
 constexpr std::size_t kNodes = 100;
-
-class SilentPrompter : public Prompter {
-  public:
-    void message(Severity, const std::string&) override {}
-    Answer ask(QuestionKind, const std::string&) override { return Answer::Ignore; }
-    std::filesystem::path chooseExistingFile(const std::string&,
-                                             const std::vector<FileFilter>&) override {
-        return {};
-    }
-    std::filesystem::path chooseSaveFile(const std::string&, const std::vector<FileFilter>&,
-                                         const std::string&) override {
-        return {};
-    }
-    std::filesystem::path chooseFolder(const std::string&) override { return {}; }
-};
 
 // About 150 edges from lower to higher ids (so acyclic), at most three parents a node.
 testing::EdgeList randomStructure(std::mt19937& rng) {
@@ -95,7 +81,7 @@ void BM_ImportFolderOf2000Networks(benchmark::State& state) {
     const std::filesystem::path& folder = learnedFolder().path();
     std::size_t stored = 0;
     for (auto _ : state) {
-        SilentPrompter prompter;
+        testing::SilentPrompter prompter(Answer::Ignore);
         ApplicationState shared;
         AveragedDocument document(prompter, shared);
         document.importNetworksFrom(folder);

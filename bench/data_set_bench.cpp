@@ -11,29 +11,12 @@
 
 #include "common/prompter.h"
 #include "data/data_set.h"
+#include "support/silent_prompter.h"
 
 namespace quillmap {
 namespace {
 
 // Answers nothing and shows nothing; the benchmark file is well formed.
-class SilentPrompter : public Prompter {
-  public:
-    void message(Severity /*severity*/, const std::string& /*text*/) override {}
-    Answer ask(QuestionKind /*kind*/, const std::string& /*text*/) override {
-        return Answer::Cancel;
-    }
-    std::filesystem::path chooseExistingFile(const std::string& /*title*/,
-                                             const std::vector<FileFilter>& /*filters*/) override {
-        return {};
-    }
-    std::filesystem::path chooseSaveFile(const std::string& /*title*/,
-                                         const std::vector<FileFilter>& /*filters*/,
-                                         const std::string& /*suggestedName*/) override {
-        return {};
-    }
-    std::filesystem::path chooseFolder(const std::string& /*title*/) override { return {}; }
-};
-
 double peakResidentMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -102,7 +85,7 @@ const SampleFile& sampleFile() {
 
 void BM_LoadFile(benchmark::State& state) {
     const SampleFile& file = sampleFile();
-    SilentPrompter prompter;
+    testing::SilentPrompter prompter;
     DataSet data;
     for (auto _ : state) {
         if (!data.loadFile(file.path(), "txt", prompter)) {

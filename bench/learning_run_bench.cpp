@@ -18,27 +18,13 @@
 #include "model/network_edits.h"
 #include "model/node_states.h"
 #include "support/random_network.h"
+#include "support/silent_prompter.h"
 
 namespace quillmap {
 namespace {
 
-class SilentPrompter : public Prompter {
-  public:
-    void message(Severity, const std::string&) override {}
-    Answer ask(QuestionKind, const std::string&) override { return Answer::Yes; }
-    std::filesystem::path chooseExistingFile(const std::string&,
-                                             const std::vector<FileFilter>&) override {
-        return {};
-    }
-    std::filesystem::path chooseSaveFile(const std::string&, const std::vector<FileFilter>&,
-                                         const std::string&) override {
-        return {};
-    }
-    std::filesystem::path chooseFolder(const std::string&) override { return {}; }
-};
-
 // One three-state node per data row, no edges, the data bound and estimated.
-std::unique_ptr<CanvasNet> exampleNetwork(SilentPrompter& prompter) {
+std::unique_ptr<CanvasNet> exampleNetwork(testing::SilentPrompter& prompter) {
     const std::filesystem::path data =
         std::filesystem::path(QUILLMAP_EXAMPLES_DIR) / "expression_sample.txt";
     DataSet rows;
@@ -103,7 +89,7 @@ std::unique_ptr<CanvasNet> sampledNetwork() {
 // Args: worker threads, data (0 the expression example, 1 sampled complete data). One learning
 // run of a fixed length per iteration.
 void BM_GreedyJobsPerMinute(benchmark::State& state) {
-    SilentPrompter prompter;
+    testing::SilentPrompter prompter(Answer::Yes);
     const std::unique_ptr<CanvasNet> net =
         state.range(1) == 0 ? exampleNetwork(prompter) : sampledNetwork();
     if (!net) {

@@ -7,32 +7,13 @@
 
 #include "common/prompter.h"
 #include "data/data_set.h"
+#include "support/silent_prompter.h"
 
-namespace {
-
-class SilentPrompter : public quillmap::Prompter {
-  public:
-    void message(quillmap::Severity, const std::string&) override {}
-    quillmap::Answer ask(quillmap::QuestionKind, const std::string&) override {
-        return quillmap::Answer::Cancel;
-    }
-    std::filesystem::path chooseExistingFile(const std::string&,
-                                             const std::vector<quillmap::FileFilter>&) override {
-        return {};
-    }
-    std::filesystem::path chooseSaveFile(const std::string&,
-                                         const std::vector<quillmap::FileFilter>&,
-                                         const std::string&) override {
-        return {};
-    }
-    std::filesystem::path chooseFolder(const std::string&) override { return {}; }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    SilentPrompter prompter;
+    quillmap::testing::SilentPrompter prompter;
     quillmap::DataSet table;
     if (table.readTable(in, prompter)) {
         for (std::size_t c = 0; c < table.columnCount(); ++c) {

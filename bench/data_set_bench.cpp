@@ -16,7 +16,7 @@
 namespace quillmap {
 namespace {
 
-// Answers nothing and shows nothing; the benchmark file is well formed.
+// Peak resident memory of this process so far.
 double peakResidentMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

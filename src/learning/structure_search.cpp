@@ -554,8 +554,9 @@ bool sameStructure(const BayesNet& net, const StoredNetwork& stored) {
     if (net.edgeCount() != stored.edgeCount()) {
         return false;
     }
-    for (const auto& [fromId, toId] : stored.edges()) {
-        const BnNode* to = net.findBnNode(toId);
+    for (const StoredNetwork::Edge& edge : stored.edges()) {
+        const ElementId fromId = edge.first;
+        const BnNode* to = net.findBnNode(edge.second);
         if (to == nullptr) {
             return false;
         }

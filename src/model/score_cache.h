@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillmap {
@@ -27,6 +28,10 @@ class ScoreCache {
         double score;
         bool operator==(const Entry&) const = default;
     };
+
+    ScoreCache() = default;
+    // Takes the entries as they are (a stored network keeps the list it was read with).
+    explicit ScoreCache(std::vector<Entry> entries) : entries_(std::move(entries)) {}
 
     std::optional<double> find(PriorSetting prior) const;
     // Overwrites the entry of prior, or appends one.

@@ -31,25 +31,13 @@ double StoredNetwork::scoreFor(PriorSetting prior) const {
     if (prior == kPriorUnset) {
         return kUnsetScore;
     }
-    for (const ScoreCache::Entry& entry : scores_) {
-        if (entry.prior == prior) {
-            return entry.score;
-        }
-    }
-    return kUnsetScore;
+    return scores_.find(prior).value_or(kUnsetScore);
 }
 
 void StoredNetwork::setScoreFor(PriorSetting prior, double score) {
-    if (prior == kPriorUnset) {
-        return;
+    if (prior != kPriorUnset) {
+        scores_.put(prior, score);
     }
-    for (ScoreCache::Entry& entry : scores_) {
-        if (entry.prior == prior) {
-            entry.score = score;
-            return;
-        }
-    }
-    scores_.push_back({prior, score});
 }
 
 bool StoredNetwork::sameEdges(const StoredNetwork& other) const {

@@ -27,7 +27,7 @@ class StoredNetwork {
 
     PriorSetting prior() const { return prior_; }
     void setPrior(PriorSetting prior) { prior_ = prior; }
-    const std::vector<ScoreCache::Entry>& scores() const { return scores_; }
+    const std::vector<ScoreCache::Entry>& scores() const { return scores_.entries(); }
 
     // -DBL_MAX when prior is -1 or has no score; otherwise its score.
     double scoreFor(PriorSetting prior) const;
@@ -44,7 +44,7 @@ class StoredNetwork {
   private:
     std::vector<Edge> edges_;
     std::vector<Edge> sorted_;  // edges_ in ascending order, for comparisons
-    std::vector<ScoreCache::Entry> scores_;
+    ScoreCache scores_;
     PriorSetting prior_ = kPriorUnset;
 };
 

@@ -157,3 +157,29 @@ TEST_F(NetworkCommands, CheckOrderListsPairsAndRefusesConflicts) {
 
 }  // namespace
 }  // namespace quillmap
+
+namespace quillmap {
+namespace {
+
+TEST(LayoutCommand, ArrangesANetworkMadeFromData) {
+    testing::TempDir dir;
+    const auto tiny = (testing::examplesDir() / "tiny.txt").string();
+    ASSERT_EQ(testing::runQuillmap({"new-network", "--data", tiny, "-o", "grid.bn"}, dir.path())
+                  .exitCode,
+              0);
+    const auto result = testing::runQuillmap({"layout", "grid.bn", "-o", "arranged.bn"}, dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto before = readNetworkFile(dir.path() / "grid.bn");
+    const auto after = readNetworkFile(dir.path() / "arranged.bn");
+    ASSERT_EQ(after->nodeCount(), before->nodeCount());
+    for (BnNode* node : after->bnNodes()) {
+        EXPECT_NE(before->findByName(node->name), nullptr);
+    }
+    // A file that is not a network fails and writes nothing.
+    const auto broken = dir.write("broken.bn", "not a network");
+    EXPECT_EQ(testing::runQuillmap({"layout", "broken.bn", "-o", "out.bn"}, dir.path()).exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.bn"));
+}
+
+}  // namespace
+}  // namespace quillmap

@@ -1,0 +1,177 @@
+#include "ui/canvas_painter.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPolygon>
+#include <cmath>
+
+namespace quillmap {
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+
+QRect toQRect(const CanvasRect& r) {
+    // The device draws a rectangle's outline one unit past its right and bottom: the shape
+    // covers left .. right - 1 and top .. bottom - 1, as the rectangle excludes those edges.
+    return QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
+}
+
+QPoint toQPoint(CanvasPoint p) {
+    return {p.x, p.y};
+}
+
+}  // namespace
+
+FontTextMeasure::FontTextMeasure(const QFont& font)
+    : font_(font), height_(QFontMetrics(font).height()) {}
+
+TextExtent FontTextMeasure::extent(std::string_view text) const {
+    if (text.empty()) {
+        return {0, height_};
+    }
+    const QFontMetrics metrics(font_);
+    return {metrics.horizontalAdvance(
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
+            height_};
+}
+
+QFont canvasFont() {
+    QFont font = QGuiApplication::font();
+    font.setPointSize(9);
+    return font;
+}
+
+void CanvasPainter::selectFeedbackPen(QPainter& painter) {
+    QPen pen(Qt::black, 0, Qt::DashLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+}
+
+void CanvasPainter::drawNode(QPainter& painter, const CanvasNode& node, DrawMode mode) const {
+    painter.setFont(canvasFont());
+    drawNodeIn(painter, node, shapes_.boundingRect(node), mode);
+}
+
+void CanvasPainter::drawNodeIn(QPainter& painter, const CanvasNode& node, const CanvasRect& rect,
+                               DrawMode mode) const {
+    if (node.name.empty()) {
+        return;
+    }
+    painter.save();
+    painter.setBrush(mode == DrawMode::Outline ? QBrush(Qt::NoBrush) : QBrush(Qt::white));
+    if (mode != DrawMode::Outline) {
+        painter.setPen(QPen(Qt::black, 0));
+    }
+    painter.drawEllipse(toQRect(rect));
+    if (mode == DrawMode::Selected) {
+        painter.setPen(QPen(kRed, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(toQRect(rect));
+    }
+    if (mode != DrawMode::Outline) {
+        const TextExtent extent = shapes_.measure().extent(node.name);
+        const QRect textRect(node.x - extent.cx / 2, node.y - extent.cy / 2,
+                             extent.cx / 2 * 2, extent.cy / 2 * 2);
+        painter.setPen(Qt::black);
+        painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip,
+                         QString::fromStdString(node.name));
+    }
+    painter.restore();
+}
+
+void CanvasPainter::drawEdge(QPainter& painter, const GraphEdge& edge, DrawMode mode) const {
+    if (mode != DrawMode::Outline) {
+        painter.save();
+    }
+    if (const auto ends = shapes_.ends(edge)) {
+        drawEdgeBetween(painter, edge, *ends, mode);
+    }
+    if (mode != DrawMode::Outline) {
+        painter.restore();
+    }
+}
+
+void CanvasPainter::drawEdgeBetween(QPainter& painter, const GraphEdge& edge, const EdgeEnds& ends,
+                                    DrawMode mode) const {
+    if (mode != DrawMode::Outline) {
+        painter.setPen(QPen(Qt::black, edgePenWidth(edge.thickness())));
+        painter.setBrush(Qt::black);
+    }
+    if (mode == DrawMode::Arc) {
+        const ArcGeometry arc = arcGeometry(ends.p1, ends.p2);
+        const QRect box(arc.box.left, arc.box.top, arc.box.right - arc.box.left,
+                        arc.box.bottom - arc.box.top);
+        painter.drawArc(box, static_cast<int>(std::lround(arc.startDegrees * 16)),
+                        static_cast<int>(std::lround(arc.sweepDegrees * 16)));
+    } else {
+        painter.drawLine(toQPoint(ends.p1), toQPoint(ends.p2));
+    }
+    if (mode == DrawMode::Outline) {
+        return;
+    }
+    if (edge.directed()) {
+        const Arrowhead head = arrowhead(ends.p1, ends.p2, mode == DrawMode::Arc);
+        const QPolygon triangle({toQPoint(ends.p2), toQPoint(head.q1), toQPoint(head.q2)});
+        painter.drawPolygon(triangle);
+    }
+    if (mode == DrawMode::Selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kRed);
+        painter.drawRect(QRect(ends.p1.x - 3, ends.p1.y - 3, 6, 6));
+        painter.drawRect(QRect(ends.p2.x - 3, ends.p2.y - 3, 6, 6));
+    }
+}
+
+void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
+                                 const std::vector<GraphElement*>& selection,
+                                 const QRect& area) const {
+    painter.fillRect(area, Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Each node's rectangle is measured once per paint; edges reuse them.
+    std::vector<CanvasRect> rects(net.lastNodeId() + 1);
+    for (BnNode* node : net.bnNodes()) {
+        rects[node->id()] = shapes_.boundingRect(asCanvasNode(*node));
+    }
+    const auto visible = [&](const CanvasRect& r) {
+        return r.right >= area.left() && r.left <= area.right() + 1 && r.bottom >= area.top() &&
+               r.top <= area.bottom() + 1;
+    };
+    const auto endsOf = [&](const GraphEdge& edge) -> std::optional<EdgeEnds> {
+        const CanvasNode& from = asCanvasNode(*edge.from());
+        const CanvasNode& to = asCanvasNode(*edge.to());
+        const CanvasRect span{std::min(from.x, to.x) - 12, std::min(from.y, to.y) - 12,
+                              std::max(from.x, to.x) + 12, std::max(from.y, to.y) + 12};
+        if (!visible(span)) {
+            return std::nullopt;
+        }
+        return edgeEnds(rects[from.id()], CanvasShapes::centre(from), rects[to.id()],
+                        CanvasShapes::centre(to));
+    };
+    painter.setPen(QPen(Qt::black, 0));
+    for (CanvasEdge* edge : net.canvasEdges()) {
+        if (const auto ends = endsOf(*edge)) {
+            drawEdgeBetween(painter, *edge, *ends, DrawMode::Normal);
+        }
+    }
+    painter.setFont(canvasFont());
+    for (BnNode* node : net.bnNodes()) {
+        const CanvasRect& r = rects[node->id()];
+        if (visible(r)) {
+            drawNodeIn(painter, asCanvasNode(*node), r, DrawMode::Normal);
+        }
+    }
+    for (GraphElement* shape : selection) {
+        if (const auto* node = dynamic_cast<const CanvasNode*>(shape)) {
+            drawNodeIn(painter, *node, rects[node->id()], DrawMode::Selected);
+        } else if (const auto ends = endsOf(static_cast<const GraphEdge&>(*shape))) {
+            painter.save();
+            drawEdgeBetween(painter, static_cast<const GraphEdge&>(*shape), *ends,
+                            DrawMode::Selected);
+            painter.restore();
+        }
+    }
+}
+
+}  // namespace quillmap

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <vector>
+
+#include "model/bayes_net.h"
+#include "ui/canvas_shapes.h"
+
+class QPainter;
+
+namespace quillmap {
+
+// How a shape is drawn.
+enum class DrawMode {
+    Normal = 101,
+    Selected = 102,  // drawn a second time over the normal drawing
+    Outline = 103,   // drag feedback with the painter's current pen: no text, no arrowhead
+    Arc = 104,       // edges of the averaged view drawn as arcs
+};
+
+// Measures with the metrics of a font (the canvas font on the screen, in pictures and in print).
+class FontTextMeasure : public TextMeasure {
+  public:
+    explicit FontTextMeasure(const QFont& font);
+    TextExtent extent(std::string_view text) const override;
+
+  private:
+    QFont font_;
+    std::int32_t height_;
+};
+
+// The font node names are measured and drawn in.
+QFont canvasFont();
+
+// Draws networks with a QPainter in canvas coordinates (the caller sets any scaling).
+class CanvasPainter {
+  public:
+    explicit CanvasPainter(const CanvasShapes& shapes) : shapes_(shapes) {}
+
+    void drawNode(QPainter& painter, const CanvasNode& node, DrawMode mode) const;
+    void drawEdge(QPainter& painter, const GraphEdge& edge, DrawMode mode) const;
+    // The rubber rectangle and outlines: a dashed black pen one unit wide.
+    static void selectFeedbackPen(QPainter& painter);
+
+    // Fills area with white, then draws every edge, every node, and the selection over them.
+    // Shapes entirely outside area are skipped.
+    void paintNetwork(QPainter& painter, const BayesNet& net,
+                      const std::vector<GraphElement*>& selection, const QRect& area) const;
+
+  private:
+    void drawEdgeBetween(QPainter& painter, const GraphEdge& edge, const EdgeEnds& ends,
+                         DrawMode mode) const;
+    void drawNodeIn(QPainter& painter, const CanvasNode& node, const CanvasRect& rect,
+                    DrawMode mode) const;
+
+    const CanvasShapes& shapes_;
+};
+
+}  // namespace quillmap

@@ -1,0 +1,723 @@
+#include "ui/cmain_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "layout/layered_layout.h"
+#include "ui/canvas_painter.h"
+#include "ui/cmatrix_reprent_doc.h"
+#include "ui/coutput_view.h"
+#include "ui/cvuko_doc.h"
+#include "ui/cvuko_view.h"
+#include "ui/toolbar_icons.h"
+
+namespace quillmap {
+
+namespace {
+
+constexpr int kRecentFileCount = 4;
+const QString kSettingsOrganisation = QStringLiteral("Local AppWizard-Generated Applications");
+const QString kSettingsApplication = QStringLiteral("Quillmap");
+
+QString commandName(QString text) {
+    text.remove(QLatin1Char('&'));
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab >= 0) {
+        text.truncate(tab);
+    }
+    return text.trimmed();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+CChildFrame::CChildFrame(CloseGuard guard, QWidget* parent)
+    : QMdiSubWindow(parent), guard_(std::move(guard)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (guard_ && !guard_(*this)) {
+        event->ignore();
+        return;
+    }
+    destroyed_ = true;
+    QMdiSubWindow::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CMainFrame::CMainFrame(Prompter& prompter, ApplicationState& state, DialogServices services,
+                       QWidget* parent)
+    : QMainWindow(parent), prompter_(prompter), state_(state), services_(std::move(services)) {
+    setWindowTitle(QStringLiteral("Quillmap v1.0"));
+    mdi_ = new QMdiArea(this);
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    createActions();
+    createMenus();
+    createToolbars();
+    statusBar()->showMessage(QStringLiteral("Ready"));
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateCommandStates(); });
+    resize(1000, 700);
+    updateCommandStates();
+}
+
+CMainFrame::~CMainFrame() {
+    // Views refer to the documents: close the frames first.
+    for (QMdiSubWindow* frame : mdi_->subWindowList()) {
+        delete frame;
+    }
+}
+
+QAction* CMainFrame::addCommand(const QString& text, const QString& status,
+                                std::function<void()> handler, const QKeySequence& shortcut) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(commandName(text));
+    if (!status.isEmpty()) {
+        const qsizetype newline = status.indexOf(QLatin1Char('\n'));
+        action->setStatusTip(newline >= 0 ? status.left(newline) : status);
+        if (newline >= 0) {
+            action->setToolTip(status.mid(newline + 1));
+        }
+    }
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+    }
+    if (handler) {
+        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    }
+    commands_[action->objectName()] = action;
+    return action;
+}
+
+QAction* CMainFrame::command(const QString& name) const {
+    const auto found = commands_.find(name);
+    return found == commands_.end() ? nullptr : found->second;
+}
+
+void CMainFrame::createActions() {
+    const auto onCanvas = [this](void (CVukoView::*member)()) {
+        return [this, member] {
+            if (CVukoView* view = canvasView()) {
+                (view->*member)();
+            }
+        };
+    };
+    const auto onNetwork = [this](void (CVukoDoc::*member)()) {
+        return [this, member] {
+            if (network_) {
+                (network_.get()->*member)();
+            }
+        };
+    };
+    addCommand(QStringLiteral("&New\tCtrl+N"), QStringLiteral("Create a new document\nNew"),
+               [this] { newWithChoice(); }, QKeySequence::New)
+        ->setIcon(toolIcon(ToolIcon::New));
+    addCommand(QStringLiteral("&Open...\tCtrl+O"),
+               QStringLiteral("Open an existing document\nOpen"), [this] { openWithDialog(); },
+               QKeySequence::Open)
+        ->setIcon(toolIcon(ToolIcon::Open));
+    addCommand(QStringLiteral("&Close"), QStringLiteral("Close the active document\nClose"),
+               [this] {
+                   if (QMdiSubWindow* frame = mdi_->activeSubWindow()) {
+                       frame->close();
+                   }
+               });
+    addCommand(QStringLiteral("&Save\tCtrl+S"), QStringLiteral("Save the active document\nSave"),
+               [this] { save(false); }, QKeySequence::Save)
+        ->setIcon(toolIcon(ToolIcon::Save));
+    addCommand(QStringLiteral("Save &As..."),
+               QStringLiteral("Save the active document with a new name\nSave As"),
+               [this] { save(true); });
+    addCommand(QStringLiteral("E&xport Picture..."),
+               QStringLiteral("Save the canvas as a PNG or SVG picture\nExport Picture"),
+               [this] { exportPicture(); });
+    addCommand(QStringLiteral("&Print...\tCtrl+P"), QStringLiteral("Print the active document\nPrint"),
+               onCanvas(&CVukoView::print), QKeySequence::Print)
+        ->setIcon(toolIcon(ToolIcon::Print));
+    addCommand(QStringLiteral("Print Pre&view"),
+               QStringLiteral("Display full pages\nPrint Preview"),
+               onCanvas(&CVukoView::printPreview));
+    addCommand(QStringLiteral("P&rint Setup..."),
+               QStringLiteral("Change the printer and printing options\nPrint Setup"), [this] {
+                   QPrinter printer;
+                   QPageSetupDialog(&printer, this).exec();
+               });
+    addCommand(QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents\nExit"),
+               [this] { close(); });
+    for (const QString& text : {QStringLiteral("Cu&t\tCtrl+X"), QStringLiteral("&Copy\tCtrl+C"),
+                                QStringLiteral("&Paste\tCtrl+V")}) {
+        addCommand(text, {}, {})->setEnabled(false);
+    }
+    command(QStringLiteral("Cut"))->setIcon(toolIcon(ToolIcon::Cut));
+    command(QStringLiteral("Copy"))->setIcon(toolIcon(ToolIcon::Copy));
+    command(QStringLiteral("Paste"))->setIcon(toolIcon(ToolIcon::Paste));
+    addCommand(QStringLiteral("&Undo\tCtrl+Z"), QStringLiteral("Undo the last action\nUndo"),
+               onNetwork(&CVukoDoc::undo),
+               QKeySequence(QKeyCombination(Qt::CTRL, Qt::Key_Z)));
+    addCommand(QStringLiteral("&Redo\tCtrl+Y"), QStringLiteral("Redo the previously undone action\nRedo"),
+               onNetwork(&CVukoDoc::redo),
+               QKeySequence(QKeyCombination(Qt::CTRL, Qt::Key_Y)));
+    addCommand(QStringLiteral("&Delete\t     Del"), QStringLiteral("Delete selected elements\nDelete"),
+               onCanvas(&CVukoView::deleteSelection), QKeySequence(Qt::Key_Delete))
+        ->setIcon(toolIcon(ToolIcon::Delete));
+    addCommand(QStringLiteral("Arrange &Nodes"),
+               QStringLiteral("Lay the nodes out in layers along the edges\nArrange Nodes"),
+               [this] { arrangeNodes(); });
+    addCommand(QStringLiteral("Output"), QStringLiteral("Show the output window\nOutput"),
+               [this] { showOutput(); })
+        ->setCheckable(true);
+    addCommand(QStringLiteral("Canvas"), QStringLiteral("Show the canvas\nCanvas"),
+               [this] { showCanvas(); })
+        ->setCheckable(true);
+    addCommand(QStringLiteral("Zoom &In\tCtrl++"), QStringLiteral("Enlarge the drawing\nZoom In"),
+               onCanvas(&CVukoView::zoomIn), QKeySequence::ZoomIn);
+    addCommand(QStringLiteral("Zoom &Out\tCtrl+-"), QStringLiteral("Reduce the drawing\nZoom Out"),
+               onCanvas(&CVukoView::zoomOut), QKeySequence::ZoomOut);
+    addCommand(QStringLiteral("Fit to window"),
+               QStringLiteral("Show the whole drawing in the window\nFit to window"),
+               onCanvas(&CVukoView::fitToWindow));
+    QAction* area = addCommand(QStringLiteral("&Area"), QStringLiteral("Selection\nSelect Objects"),
+                               onCanvas(&CVukoView::selectArea));
+    area->setIcon(toolIcon(ToolIcon::SelectArea));
+    area->setCheckable(true);
+    QAction* createNode =
+        addCommand(QStringLiteral("Create &Node"), QStringLiteral("Create a new node\nCreate Node"),
+                   onCanvas(&CVukoView::createNodeMode));
+    createNode->setIcon(toolIcon(ToolIcon::CreateNode));
+    createNode->setCheckable(true);
+    QAction* createEdge =
+        addCommand(QStringLiteral("Create &Edge"), QStringLiteral("Create a new edge\nCreate Edge"),
+                   onCanvas(&CVukoView::createEdgeMode));
+    createEdge->setIcon(toolIcon(ToolIcon::CreateEdge));
+    createEdge->setCheckable(true);
+    addCommand(QStringLiteral("All Edges"), {}, onCanvas(&CVukoView::allEdges));
+    addCommand(QStringLiteral("&TAB delimitated text file"),
+               QStringLiteral("Load data cases from a tab-delimited text file"),
+               onNetwork(&CVukoDoc::loadDataCases));
+    addCommand(QStringLiteral("&View data cases"), {}, onNetwork(&CVukoDoc::viewDataCases));
+    addCommand(QStringLiteral("&Purge data cases"), {}, onNetwork(&CVukoDoc::purgeDataCases));
+    addCommand(QStringLiteral("&Evaluate all nodes using data cases"),
+               QStringLiteral("Evaluate all nodes probabilities using external datacases"),
+               onNetwork(&CVukoDoc::evaluateAllNodes));
+    addCommand(QStringLiteral("Add Partial Order from text file"), {},
+               onNetwork(&CVukoDoc::addPartialOrder));
+    addCommand(QStringLiteral("Node Family Score"),
+               QStringLiteral("the network probability score contributed by this node"),
+               [this] { nodeFamilyScore(); });
+    addCommand(QStringLiteral("Evaluate"),
+               QStringLiteral("Estimate the tables from the data cases by EM\nEM"),
+               onCanvas(&CVukoView::runEm))
+        ->setIcon(toolIcon(ToolIcon::RunEm));
+    addCommand(QStringLiteral("Randomize"),
+               QStringLiteral("Start a randomization run\nRandomization"), [this] {
+                   if (CVukoView* view = canvasView()) {
+                       view->startLearning(RunMode::Randomization);
+                   }
+               })
+        ->setIcon(toolIcon(ToolIcon::Randomize));
+    addCommand(QStringLiteral("Learn"), QStringLiteral("Start greedy structure learning\nLearn"),
+               [this] {
+                   if (CVukoView* view = canvasView()) {
+                       view->startLearning(RunMode::GreedyLearning);
+                   }
+               })
+        ->setIcon(toolIcon(ToolIcon::Learn));
+    for (const QString& unused : {QStringLiteral("Command 32805"), QStringLiteral("Command 32810")}) {
+        QAction* action = addCommand(unused, {}, {});
+        action->setIcon(toolIcon(ToolIcon::Blank));
+        action->setEnabled(false);
+    }
+    addCommand(QStringLiteral("&Cascade"), {}, [this] { mdi_->cascadeSubWindows(); });
+    addCommand(QStringLiteral("&Tile"), {}, [this] { mdi_->tileSubWindows(); });
+    addCommand(QStringLiteral("&About Quillmap..."),
+               QStringLiteral("Display program information, version number and copyright\nAbout"),
+               [this] { about(); })
+        ->setIcon(toolIcon(ToolIcon::About));
+}
+
+void CMainFrame::createMenus() {
+    const auto addAll = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (name[0] == '\0') {
+                menu->addSeparator();
+            } else {
+                menu->addAction(command(QString::fromUtf8(name)));
+            }
+        }
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    addAll(file, {"New", "Open...", "Close", "Save", "Save As...", "", "Export Picture...", "",
+                  "Print...", "Print Preview", "Print Setup...", ""});
+    recentMenu_ = file->addMenu(QStringLiteral("Recent &Files"));
+    file->addSeparator();
+    file->addAction(command(QStringLiteral("Exit")));
+    refreshRecentMenu();
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    addAll(edit, {"Undo", "Redo", "", "Cut", "Copy", "Paste", "Delete", "", "Arrange Nodes"});
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    addAll(view, {"Output", "Canvas", "", "Zoom In", "Zoom Out", "Fit to window"});
+    QMenu* select = menuBar()->addMenu(QStringLiteral("&Select"));
+    addAll(select, {"Area", "Create Node", "Create Edge", "All Edges"});
+    QMenu* data = menuBar()->addMenu(QStringLiteral("&Data"));
+    QMenu* load = data->addMenu(QStringLiteral("&Load new data cases"));
+    load->addAction(command(QStringLiteral("TAB delimitated text file")));
+    addAll(data, {"View data cases", "Purge data cases", "Evaluate all nodes using data cases", "",
+                  "Add Partial Order from text file", "Node Family Score"});
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    addAll(window, {"Cascade", "Tile"});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    addAll(help, {"About Quillmap..."});
+    for (QMenu* menu : {file, edit, view, select, data}) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });
+    }
+}
+
+void CMainFrame::createToolbars() {
+    QToolBar* standard = addToolBar(QStringLiteral("Standard"));
+    standard->setObjectName(QStringLiteral("toolbar128"));
+    standard->setIconSize(QSize(16, 15));
+    for (const char* name : {"New", "Open...", "Save", "", "Cut", "Copy", "Paste", "", "Print...",
+                             "About Quillmap..."}) {
+        if (name[0] == '\0') {
+            standard->addSeparator();
+        } else {
+            standard->addAction(command(QString::fromUtf8(name)));
+        }
+    }
+    QToolBar* canvas = new QToolBar(QStringLiteral("Canvas"), this);
+    canvas->setObjectName(QStringLiteral("toolbar131"));
+    canvas->setIconSize(QSize(26, 20));
+    addToolBar(Qt::BottomToolBarArea, canvas);
+    for (const char* name : {"Area", "", "Create Node", "Create Edge", "Delete", "", "Evaluate",
+                             "Randomize", "Learn", "Command 32805", "Command 32810"}) {
+        if (name[0] == '\0') {
+            canvas->addSeparator();
+        } else {
+            canvas->addAction(command(QString::fromUtf8(name)));
+        }
+    }
+}
+
+void CMainFrame::updateCommandStates() {
+    CVukoView* view = canvasView();
+    CVukoDoc* doc = network_.get();
+    const bool canvasActive = view != nullptr;
+    const auto set = [this](const char* name, bool enabled) {
+        command(QString::fromUtf8(name))->setEnabled(enabled);
+    };
+    set("Save", doc != nullptr || averaged_ != nullptr);
+    set("Save As...", doc != nullptr || averaged_ != nullptr);
+    set("Close", mdi_->activeSubWindow() != nullptr);
+    for (const char* name : {"Print...", "Print Preview", "Export Picture...", "Area", "Create Node",
+                             "Create Edge", "All Edges", "Delete", "Zoom In", "Zoom Out",
+                             "Fit to window", "Arrange Nodes"}) {
+        set(name, canvasActive);
+    }
+    set("Undo", doc != nullptr && doc->canUndo());
+    set("Redo", doc != nullptr && doc->canRedo());
+    set("Output", doc != nullptr);
+    set("Canvas", doc != nullptr);
+    set("TAB delimitated text file", doc != nullptr && doc->canLoadData());
+    set("View data cases", doc != nullptr && doc->hasData());
+    set("Purge data cases", doc != nullptr && doc->hasData());
+    set("Evaluate all nodes using data cases", doc != nullptr && doc->hasData());
+    set("Add Partial Order from text file", doc != nullptr && doc->canAddPartialOrder());
+    set("Node Family Score", doc != nullptr);
+    set("Evaluate", view != nullptr && view->canRunEm());
+    set("Randomize", view != nullptr && view->canStartLearning());
+    set("Learn", view != nullptr && view->canStartLearning());
+    const int mode = view != nullptr ? view->mode() : 0;
+    command(QStringLiteral("Area"))->setChecked(mode == CVukoView::kSelect);
+    command(QStringLiteral("Create Node"))->setChecked(mode == CVukoView::kCreateNode);
+    command(QStringLiteral("Create Edge"))->setChecked(mode == CVukoView::kCreateEdge);
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    command(QStringLiteral("Canvas"))->setChecked(active != nullptr && active == canvasFrame_);
+    command(QStringLiteral("Output"))->setChecked(active != nullptr && active == outputFrame_);
+}
+
+// ---- documents --------------------------------------------------------------------------------
+
+CVukoView* CMainFrame::canvasView() {
+    return canvasFrame_ ? qobject_cast<CVukoView*>(canvasFrame_->widget()) : nullptr;
+}
+
+COutPutView* CMainFrame::outputView() {
+    return outputFrame_ ? qobject_cast<COutPutView*>(outputFrame_->widget()) : nullptr;
+}
+
+CMatrixReprentView* CMainFrame::averagedView() {
+    return averagedFrame_ ? qobject_cast<CMatrixReprentView*>(averagedFrame_->widget()) : nullptr;
+}
+
+CChildFrame* CMainFrame::addFrame(QWidget* view) {
+    auto* frame = new CChildFrame([this](CChildFrame& closing) { return closeGuard(closing); });
+    frame->setWidget(view);
+    mdi_->addSubWindow(frame);
+    return frame;
+}
+
+void CMainFrame::activateFrame(CChildFrame* frame) {
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    if (active != nullptr && active != frame && active->isMaximized()) {
+        frame->showMaximized();
+    } else {
+        frame->showNormal();
+    }
+    mdi_->setActiveSubWindow(frame);
+    updateCommandStates();
+}
+
+void CMainFrame::showCanvas() {
+    if (!network_) {
+        return;
+    }
+    if (!canvasFrame_) {
+        auto* view = new CVukoView(*network_, state_, services_);
+        connect(view, &CVukoView::nodeFamilyScoreRequested, this, [this] { nodeFamilyScore(); });
+        canvasFrame_ = addFrame(view);
+        refreshTitles();
+    }
+    activateFrame(canvasFrame_);
+}
+
+void CMainFrame::showOutput() {
+    if (!network_) {
+        return;
+    }
+    if (!outputFrame_) {
+        outputFrame_ = addFrame(new COutPutView(*network_));
+        refreshTitles();
+    }
+    activateFrame(outputFrame_);
+}
+
+void CMainFrame::nodeFamilyScore() {
+    COutPutView* output = outputView();
+    if (!network_ || output == nullptr) {
+        return;
+    }
+    BnNode* node = network_->singleSelectedNode();
+    if (node == nullptr || !node->hasDataTables()) {
+        return;
+    }
+    output->setDisplayMode(2);
+    network_->core().nodeFamilyScore();
+}
+
+void CMainFrame::arrangeNodes() {
+    CVukoView* view = canvasView();
+    if (view == nullptr || network_->network() == nullptr) {
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    network_->beginEdit();
+    const bool arranged = arrangeLayered(*network_->network(), [view](const BnNode& node) {
+        const CanvasRect r = view->shapes().boundingRect(static_cast<const CanvasNode&>(node));
+        return LayoutSize{r.right - r.left, r.bottom - r.top};
+    });
+    if (arranged) {
+        network_->setModified(true);
+    }
+    network_->endEdit();
+    QApplication::restoreOverrideCursor();
+    if (!arranged) {
+        prompter_.message(Severity::Error, "The nodes could not be arranged.");
+        return;
+    }
+    network_->updateAllViews(UpdateHint::NewDocument);
+}
+
+bool CMainFrame::closeGuard(CChildFrame& frame) {
+    if (&frame == canvasFrame_.data()) {
+        // The last canvas closes the document and with it the output windows.
+        if (!network_ || !network_->saveModified()) {
+            return !network_;
+        }
+        if (outputFrame_) {
+            delete outputFrame_.data();
+        }
+        // The view goes before its document: nothing may paint a closed document.
+        delete frame.widget();
+        network_.reset();
+        refreshTitles();
+        QMetaObject::invokeMethod(this, [this] { updateCommandStates(); }, Qt::QueuedConnection);
+        return true;
+    }
+    if (&frame == averagedFrame_.data()) {
+        if (averaged_ && averaged_->isModified()) {
+            const int answer = QMessageBox::question(
+                this, QStringLiteral("Quillmap v1.0"),
+                QStringLiteral("Save changes to %1?").arg(averaged_->title()),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            if (answer == QMessageBox::Cancel) {
+                return false;
+            }
+            if (answer == QMessageBox::Yes && !averaged_->saveDocument(averaged_->pathName())) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return true;
+}
+
+bool CMainFrame::closeNetworkDocument() {
+    if (!network_) {
+        return true;
+    }
+    if (canvasFrame_) {
+        if (!canvasFrame_->close()) {
+            return false;
+        }
+        return !network_;
+    }
+    if (!network_->saveModified()) {
+        return false;
+    }
+    if (outputFrame_) {
+        delete outputFrame_.data();
+    }
+    network_.reset();
+    updateCommandStates();
+    return true;
+}
+
+bool CMainFrame::closeAveragedDocument() {
+    if (!averaged_) {
+        return true;
+    }
+    if (averagedFrame_) {
+        if (!averagedFrame_->close()) {
+            return false;
+        }
+        delete averagedFrame_.data();
+    }
+    averaged_.reset();
+    updateCommandStates();
+    return true;
+}
+
+bool CMainFrame::newNetworkDocument() {
+    if (!closeNetworkDocument()) {
+        return false;
+    }
+    network_ = std::make_unique<CVukoDoc>(prompter_);
+    connect(network_.get(), &CVukoDoc::modifiedChanged, this, [this] { refreshTitles(); });
+    connect(network_.get(), &CVukoDoc::undoStateChanged, this, [this] { updateCommandStates(); });
+    connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
+    network_->newDocument();
+    showCanvas();
+    return true;
+}
+
+bool CMainFrame::newAveragedDocument() {
+    if (!closeAveragedDocument()) {
+        return false;
+    }
+    averaged_ = std::make_unique<CMatrixReprentDoc>(prompter_, state_);
+    averaged_->newDocument();
+    averagedFrame_ = addFrame(new CMatrixReprentView(*averaged_));
+    refreshTitles();
+    activateFrame(averagedFrame_);
+    return true;
+}
+
+bool CMainFrame::openDocumentFile(const QString& path) {
+    const bool averagedFile = path.endsWith(QStringLiteral(".matrix"), Qt::CaseInsensitive);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool opened = false;
+    if (averagedFile) {
+        if (closeAveragedDocument()) {
+            auto document = std::make_unique<CMatrixReprentDoc>(prompter_, state_);
+            QApplication::restoreOverrideCursor();
+            opened = document->openDocument(path);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (opened) {
+                averaged_ = std::move(document);
+                averagedFrame_ = addFrame(new CMatrixReprentView(*averaged_));
+                activateFrame(averagedFrame_);
+            }
+        }
+    } else if (closeNetworkDocument()) {
+        auto document = std::make_unique<CVukoDoc>(prompter_);
+        QApplication::restoreOverrideCursor();
+        opened = document->openDocument(path);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (opened) {
+            network_ = std::move(document);
+            connect(network_.get(), &CVukoDoc::modifiedChanged, this, [this] { refreshTitles(); });
+            connect(network_.get(), &CVukoDoc::undoStateChanged, this,
+                    [this] { updateCommandStates(); });
+            connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
+            showCanvas();
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    if (opened) {
+        addRecentFile(QFileInfo(path).absoluteFilePath());
+    }
+    refreshTitles();
+    updateCommandStates();
+    return opened;
+}
+
+void CMainFrame::refreshTitles() {
+    if (network_) {
+        const QString title = network_->title() + (network_->isModified() ? QStringLiteral("*") : QString());
+        if (canvasFrame_) {
+            canvasFrame_->setWindowTitle(title + QStringLiteral(":Canvas"));
+        }
+        if (outputFrame_) {
+            outputFrame_->setWindowTitle(title + QStringLiteral(":Output / Result"));
+        }
+    }
+    if (averaged_ && averagedFrame_) {
+        averagedFrame_->setWindowTitle(averaged_->title() + QStringLiteral(":Canvas"));
+    }
+}
+
+// ---- file commands ----------------------------------------------------------------------------
+
+void CMainFrame::newWithChoice() {
+    bool ok = false;
+    const QString kind = QInputDialog::getItem(
+        this, QStringLiteral("New"), QStringLiteral("New"),
+        {QStringLiteral("Bayesian network"), QStringLiteral("Bayesian average netowrk")}, 0, false,
+        &ok);
+    if (!ok) {
+        return;
+    }
+    if (kind == QStringLiteral("Bayesian network")) {
+        newNetworkDocument();
+    } else {
+        newAveragedDocument();
+    }
+}
+
+void CMainFrame::openWithDialog() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open"), QString(),
+        QStringLiteral("BN Files(*.bn);;BN Files(*.matrix);;All Files (*.*)"));
+    if (!path.isEmpty()) {
+        openDocumentFile(path);
+    }
+}
+
+void CMainFrame::save(bool askPath) {
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    if (averaged_ && active != nullptr && active == averagedFrame_) {
+        QString path = averaged_->pathName();
+        if (askPath || path.isEmpty()) {
+            path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), path,
+                                                QStringLiteral("BN Files(*.matrix)"));
+        }
+        if (!path.isEmpty() && averaged_->saveDocument(path)) {
+            addRecentFile(averaged_->pathName());
+        }
+    } else if (network_) {
+        if (askPath ? network_->saveAs() : network_->save()) {
+            addRecentFile(network_->pathName());
+        }
+    }
+    refreshTitles();
+}
+
+void CMainFrame::exportPicture() {
+    CVukoView* view = canvasView();
+    if (view == nullptr) {
+        return;
+    }
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
+                                                QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".png");
+    }
+    view->exportPicture(path);
+}
+
+void CMainFrame::about() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("About Quillmap"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Quillmap Version 1.0")));
+    layout->addWidget(new QLabel(QStringLiteral("09/01/04")));
+    dialog.exec();
+}
+
+// ---- recent files -----------------------------------------------------------------------------
+
+QStringList CMainFrame::recentFiles() const {
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    QStringList files;
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString file =
+            settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+        if (!file.isEmpty()) {
+            files << file;
+        }
+    }
+    return files;
+}
+
+void CMainFrame::addRecentFile(const QString& path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString key = QStringLiteral("Recent File List/File%1").arg(i);
+        if (i <= files.size()) {
+            settings.setValue(key, files[i - 1]);
+        } else {
+            settings.remove(key);
+        }
+    }
+    refreshRecentMenu();
+}
+
+void CMainFrame::refreshRecentMenu() {
+    recentMenu_->clear();
+    const QStringList files = recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+        connect(action, &QAction::triggered, this, [this, path] { openDocumentFile(path); });
+    }
+    recentMenu_->setEnabled(!files.isEmpty());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!closeNetworkDocument() || !closeAveragedDocument()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace quillmap

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "common/application_state.h"
+#include "common/prompter.h"
+#include "ui/dialog_services.h"
+
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace quillmap {
+
+class CVukoDoc;
+class CVukoView;
+class COutPutView;
+class CMatrixReprentDoc;
+class CMatrixReprentView;
+
+// A child frame of the MDI area. It asks its owner before it closes and remembers that it
+// was destroyed.
+class CChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+
+  public:
+    using CloseGuard = std::function<bool(CChildFrame&)>;
+    explicit CChildFrame(CloseGuard guard, QWidget* parent = nullptr);
+    bool frameDestroyed() const { return destroyed_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    CloseGuard guard_;
+    bool destroyed_ = false;
+};
+
+// The main window: an MDI area with one network document and one averaged-network document at
+// most, their views, the menus, the two toolbars and the status bar.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    CMainFrame(Prompter& prompter, ApplicationState& state, DialogServices services,
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Opens a ".bn" or ".matrix" file into its document kind, closing the kind's open document
+    // first. False when the file could not be opened (nothing stays half open).
+    bool openDocumentFile(const QString& path);
+    // New empty documents; false when the open document of that kind may not be closed.
+    bool newNetworkDocument();
+    bool newAveragedDocument();
+    bool closeNetworkDocument();
+    bool closeAveragedDocument();
+
+    CVukoDoc* networkDocument() { return network_.get(); }
+    CMatrixReprentDoc* averagedDocument() { return averaged_.get(); }
+    CVukoView* canvasView();
+    COutPutView* outputView();
+    CMatrixReprentView* averagedView();
+
+    // The view commands: show (or make) the canvas or the output window of the network.
+    void showCanvas();
+    void showOutput();
+    // "Node Family Score" into the output view.
+    void nodeFamilyScore();
+    // Lays the network's nodes out in layers.
+    void arrangeNodes();
+
+    // The most-recently-used files, newest first (at most 4).
+    QStringList recentFiles() const;
+    // A command by its object name (the menu text without '&' and accelerator), for tests.
+    QAction* command(const QString& name) const;
+    void updateCommandStates();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void createActions();
+    void createMenus();
+    void createToolbars();
+    QAction* addCommand(const QString& text, const QString& status, std::function<void()> handler,
+                        const QKeySequence& shortcut = {});
+    bool closeGuard(CChildFrame& frame);
+    CChildFrame* addFrame(QWidget* view);
+    void activateFrame(CChildFrame* frame);
+    void addRecentFile(const QString& path);
+    void refreshRecentMenu();
+    void refreshTitles();
+    void openWithDialog();
+    void newWithChoice();
+    void save(bool askPath);
+    void exportPicture();
+    void about();
+
+    Prompter& prompter_;
+    ApplicationState& state_;
+    DialogServices services_;
+    QMdiArea* mdi_ = nullptr;
+    std::unique_ptr<CVukoDoc> network_;
+    std::unique_ptr<CMatrixReprentDoc> averaged_;
+    QPointer<CChildFrame> canvasFrame_;
+    QPointer<CChildFrame> outputFrame_;
+    QPointer<CChildFrame> averagedFrame_;
+    std::map<QString, QAction*> commands_;
+    QMenu* recentMenu_ = nullptr;
+};
+
+}  // namespace quillmap

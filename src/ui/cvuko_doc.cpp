@@ -1,0 +1,276 @@
+#include "ui/cvuko_doc.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+
+#include "common/user_error.h"
+#include "model/network_file.h"
+#include "ui/text_file_viewer.h"
+
+namespace quillmap {
+
+namespace {
+
+// Undo keeps this many steps; older ones are dropped.
+constexpr std::size_t kUndoLimit = 100;
+
+std::filesystem::path toPath(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}
+
+}  // namespace
+
+CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
+    : QObject(parent), document_(prompter) {
+    document_.addObserver(this);
+    closeQuestion_ = [](const QString& text) {
+        return QMessageBox::question(nullptr, QStringLiteral("Quillmap v1.0"), text,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    };
+    savePathChooser_ = [](const QString& suggested) {
+        QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save As"), suggested,
+                                                    QStringLiteral("BN Files (*.bn)"));
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+            path += QStringLiteral(".bn");
+        }
+        return path;
+    };
+}
+
+CVukoDoc::~CVukoDoc() = default;
+
+void CVukoDoc::update(UpdateHint hint) {
+    emit updated(hint);
+    if (document_.modified() != lastModified_) {
+        lastModified_ = document_.modified();
+        emit modifiedChanged(lastModified_);
+    }
+}
+
+void CVukoDoc::setModified(bool modified) {
+    document_.setModified(modified);
+    if (modified != lastModified_) {
+        lastModified_ = modified;
+        emit modifiedChanged(modified);
+    }
+}
+
+QString CVukoDoc::title() const {
+    return pathName_.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(pathName_).fileName();
+}
+
+void CVukoDoc::newDocument() {
+    pathName_.clear();
+    undoSteps_.clear();
+    redoSteps_.clear();
+    document_.newDocument();
+    setModified(false);
+    emit undoStateChanged();
+}
+
+bool CVukoDoc::openDocument(const QString& path) {
+    undoSteps_.clear();
+    redoSteps_.clear();
+    emit undoStateChanged();
+    if (!document_.open(toPath(path))) {
+        return false;
+    }
+    pathName_ = QFileInfo(path).absoluteFilePath();
+    setModified(false);
+    return true;
+}
+
+bool CVukoDoc::saveDocument(const QString& path) {
+    if (!document_.save(toPath(path))) {
+        return false;
+    }
+    pathName_ = QFileInfo(path).absoluteFilePath();
+    setModified(false);
+    return true;
+}
+
+bool CVukoDoc::save() {
+    if (pathName_.isEmpty()) {
+        return saveAs();
+    }
+    return saveDocument(pathName_);
+}
+
+bool CVukoDoc::saveAs() {
+    const QString path = savePathChooser_(pathName_.isEmpty() ? title() : pathName_);
+    return !path.isEmpty() && saveDocument(path);
+}
+
+bool CVukoDoc::saveModified() {
+    if (!isModified() || network() == nullptr) {
+        return true;
+    }
+    const int answer = closeQuestion_(QStringLiteral("Save changes to %1?").arg(title()));
+    if (answer == QMessageBox::Cancel) {
+        return false;
+    }
+    if (answer == QMessageBox::No) {
+        return true;
+    }
+    return save();
+}
+
+std::string CVukoDoc::snapshot() const {
+    const CanvasNet* net = document_.network();
+    if (net == nullptr) {
+        return {};
+    }
+    // Written from a copy: writing compacts the ids, which must not renumber the live network.
+    CanvasNet copy;
+    if (!copy.canvasCopy(*net)) {
+        return {};
+    }
+    std::ostringstream out;
+    try {
+        writeNetwork(out, copy);
+    } catch (const UserError&) {
+        return {};
+    }
+    return out.str();
+}
+
+void CVukoDoc::beginEdit() {
+    pendingEdit_ = snapshot();
+    editOpen_ = true;
+}
+
+void CVukoDoc::endEdit() {
+    if (!editOpen_) {
+        return;
+    }
+    editOpen_ = false;
+    if (pendingEdit_.empty() || document_.network() == nullptr || snapshot() == pendingEdit_) {
+        pendingEdit_.clear();
+        return;
+    }
+    undoSteps_.push_back(std::move(pendingEdit_));
+    if (undoSteps_.size() > kUndoLimit) {
+        undoSteps_.erase(undoSteps_.begin());
+    }
+    redoSteps_.clear();
+    pendingEdit_.clear();
+    emit undoStateChanged();
+}
+
+void CVukoDoc::undo() {
+    if (undoSteps_.empty()) {
+        return;
+    }
+    redoSteps_.push_back(snapshot());
+    std::string text = std::move(undoSteps_.back());
+    undoSteps_.pop_back();
+    restore(text);
+    emit undoStateChanged();
+}
+
+void CVukoDoc::redo() {
+    if (redoSteps_.empty()) {
+        return;
+    }
+    undoSteps_.push_back(snapshot());
+    std::string text = std::move(redoSteps_.back());
+    redoSteps_.pop_back();
+    restore(text);
+    emit undoStateChanged();
+}
+
+void CVukoDoc::restore(const std::string& text) {
+    // The document reads networks from files only, so the step goes through a temporary one.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        prompter().message(Severity::Error, "Cannot undo: no temporary folder");
+        return;
+    }
+    const std::filesystem::path file = toPath(folder.filePath(QStringLiteral("step.bn")));
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+        if (!out) {
+            prompter().message(Severity::Error, "Cannot undo: the temporary file cannot be written");
+            return;
+        }
+    }
+    std::filesystem::path dataPath;
+    if (document_.hasData() && document_.network()->dataSet) {
+        dataPath = document_.network()->dataSet->sourcePath();
+    }
+    if (!document_.open(file)) {
+        // Our own text always reads back; keep an empty network rather than none at all.
+        document_.newDocument();
+    }
+    if (!dataPath.empty()) {
+        document_.loadDataCasesFrom(dataPath);
+    }
+    setModified(true);
+    document_.updateAllViews(UpdateHint::NewDocument);
+}
+
+void CVukoDoc::loadDataCases() {
+    if (!document_.canLoadData()) {
+        return;
+    }
+    document_.loadDataCases();
+}
+
+void CVukoDoc::viewDataCases() {
+    TextFileViewer viewer;
+    document_.viewDataCases(viewer, toPath(QDir::tempPath()));
+}
+
+void CVukoDoc::purgeDataCases() {
+    document_.purgeDataCases();
+}
+
+void CVukoDoc::evaluateAllNodes() {
+    document_.evaluateAllNodes();
+}
+
+void CVukoDoc::addPartialOrder() {
+    if (document_.canAddPartialOrder()) {
+        document_.addPartialOrder();
+    }
+}
+
+BnNode* CVukoDoc::singleSelectedNode() const {
+    if (document_.selection().size() != 1) {
+        return nullptr;
+    }
+    return dynamic_cast<BnNode*>(document_.selection().front());
+}
+
+void CVukoDoc::copyDataCpdToExpert() {
+    BnNode* node = singleSelectedNode();
+    if (node == nullptr || !node->hasDataTables()) {
+        return;
+    }
+    beginEdit();
+    node->copyDataToExpert();
+    setModified(true);
+    endEdit();
+}
+
+void CVukoDoc::copyAllDataCpdsToExpert() {
+    CanvasNet* net = network();
+    if (net == nullptr) {
+        return;
+    }
+    beginEdit();
+    for (BnNode* node : net->bnNodes()) {
+        if (node->hasDataTables()) {
+            node->copyDataToExpert();
+        }
+    }
+    endEdit();
+}
+
+}  // namespace quillmap

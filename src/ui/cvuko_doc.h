@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editing/network_document.h"
+
+namespace quillmap {
+
+// The network document of the desktop application: a Qt shell over NetworkDocument that adds
+// the file name, the close question, and undo and redo of network edits. Views listen to
+// updated().
+class CVukoDoc : public QObject, private DocumentObserver {
+    Q_OBJECT
+
+  public:
+    explicit CVukoDoc(Prompter& prompter, QObject* parent = nullptr);
+    ~CVukoDoc() override;
+
+    NetworkDocument& core() { return document_; }
+    Prompter& prompter() { return document_.prompter(); }
+    CanvasNet* network() { return document_.network(); }
+    const std::vector<GraphElement*>& selection() const { return document_.selection(); }
+    void addToSelection(GraphElement* shape) { document_.addToSelection(shape); }
+    void clearSelection() { document_.clearSelection(); }
+    void updateAllViews(UpdateHint hint) { document_.updateAllViews(hint); }
+
+    bool isModified() const { return document_.modified(); }
+    void setModified(bool modified);
+
+    // The file the document was opened from or saved to; empty for a new document.
+    const QString& pathName() const { return pathName_; }
+    QString title() const;
+
+    void newDocument();
+    bool openDocument(const QString& path);
+    bool saveDocument(const QString& path);
+    // Asks whether to save a modified document: true when it may be closed (saved, or the
+    // changes are to be dropped), false when the user cancelled or the save failed.
+    bool saveModified();
+    // Answers the close question; the default asks with a message box. Returns
+    // QMessageBox::Yes, No or Cancel.
+    using CloseQuestion = std::function<int(const QString& text)>;
+    void setCloseQuestion(CloseQuestion question) { closeQuestion_ = std::move(question); }
+    // Chooses the path for "Save As"; empty when cancelled.
+    using SavePathChooser = std::function<QString(const QString& suggested)>;
+    void setSavePathChooser(SavePathChooser chooser) { savePathChooser_ = std::move(chooser); }
+    bool save();
+    bool saveAs();
+
+    // Undo and redo of network edits. An edit is bracketed by beginEdit and endEdit; when the
+    // network's text differs afterwards, the text before becomes an undo step.
+    void beginEdit();
+    void endEdit();
+    bool canUndo() const { return !undoSteps_.empty(); }
+    bool canRedo() const { return !redoSteps_.empty(); }
+    void undo();
+    void redo();
+
+    // Document commands.
+    void loadDataCases();
+    void viewDataCases();
+    void purgeDataCases();
+    void evaluateAllNodes();
+    void addPartialOrder();
+    bool canAddPartialOrder() const { return document_.canAddPartialOrder(); }
+    bool hasData() const { return document_.hasData(); }
+    bool canLoadData() const { return document_.canLoadData(); }
+    // "Copy Data CPD to Expert CPD" on the one selected node.
+    void copyDataCpdToExpert();
+    // "Copy data CPD to expert CPD" of the empty canvas: every node with tables.
+    void copyAllDataCpdsToExpert();
+    // The one selected node, or null.
+    BnNode* singleSelectedNode() const;
+
+  signals:
+    void updated(quillmap::UpdateHint hint);
+    void modifiedChanged(bool modified);
+    void undoStateChanged();
+
+  private:
+    void update(UpdateHint hint) override;
+    std::string snapshot() const;
+    void restore(const std::string& text);
+
+    NetworkDocument document_;
+    QString pathName_;
+    CloseQuestion closeQuestion_;
+    SavePathChooser savePathChooser_;
+    std::vector<std::string> undoSteps_;
+    std::vector<std::string> redoSteps_;
+    std::string pendingEdit_;
+    bool editOpen_ = false;
+    bool lastModified_ = false;
+};
+
+}  // namespace quillmap

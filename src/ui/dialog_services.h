@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+#include "editing/node_properties.h"
+#include "learning/run_files.h"
+#include "model/bayes_net.h"
+
+class QWidget;
+
+namespace quillmap {
+
+class CVukoDoc;
+
+// The dialogs the canvas and the shell open, behind one seam so that the application, the
+// tests and later dialogs each plug in their own.
+struct DialogServices {
+    // The node property dialog: fills values in and returns true for OK. clusterNode marks a
+    // gene-cluster node (its type is fixed).
+    std::function<bool(QWidget* parent, NodeProperties& values, bool clusterNode)>
+        editNodeProperties;
+    // The table editor on a node: edit mode for the expert CPD, view mode for the data CPD.
+    // Returns true when the table was changed.
+    std::function<bool(QWidget* parent, BnNode& node, bool editMode)> editCpd;
+    // A greedy learning run or a randomization run started from the canvas toolbar.
+    std::function<void(QWidget* parent, CVukoDoc& document, RunMode mode)> runLearning;
+};
+
+// The application's own dialogs.
+DialogServices applicationDialogs();
+
+}  // namespace quillmap

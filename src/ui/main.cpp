@@ -1,0 +1,34 @@
+// quillmap-gui: the desktop application. Started as "quillmap-gui [FILE.bn | FILE.matrix]", or
+// with --render to draw a network into a picture without a window.
+#include <QApplication>
+#include <chrono>
+
+#include "common/application_state.h"
+#include "common/random.h"
+#include "ui/cmain_frame.h"
+#include "ui/message_box_prompter.h"
+#include "ui/render_command.h"
+
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = quillmap::renderFromArguments(argc, argv)) {
+        return *status;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmap v1.0"));
+    quillmap::seedThreadRandom(static_cast<std::uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+    quillmap::ApplicationState state;
+    quillmap::MessageBoxPrompter prompter;
+    quillmap::CMainFrame frame(prompter, state, quillmap::applicationDialogs());
+    prompter.setParent(&frame);
+    frame.show();
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        if (!frame.openDocumentFile(arguments.at(1))) {
+            return 1;
+        }
+    } else {
+        frame.newNetworkDocument();
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,531 @@
+// The canvas driven through its real widgets with mouse and key events; the property dialog
+// and the message boxes are answered by scripted ports.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTest>
+#include <deque>
+
+#include "editing/editing_transactions.h"
+#include "model/canvas_node.h"
+#include "support/recording_prompter.h"
+#include "support/temp_dir.h"
+#include "ui/cvuko_doc.h"
+#include "ui/cvuko_view.h"
+
+using namespace quillmap;
+using quillmap::testing::RecordingPrompter;
+
+namespace {
+
+struct MenuSeen {
+    QString name;
+    QStringList enabled;
+    QStringList grayed;
+};
+
+// The canvas of one document with scripted dialogs.
+struct Canvas {
+    RecordingPrompter prompter;
+    ApplicationState state;
+    CVukoDoc document{prompter};
+    std::deque<NodeProperties> dialogAnswers;  // empty: the dialog is cancelled
+    int dialogsShown = 0;
+    std::vector<QPoint> cursorMoves;
+    std::vector<MenuSeen> menus;
+    QString menuChoice;  // the entry to choose in the next menu
+    std::unique_ptr<CVukoView> view;
+
+    Canvas() {
+        DialogServices services;
+        services.editNodeProperties = [this](QWidget*, NodeProperties& values, bool) {
+            ++dialogsShown;
+            if (dialogAnswers.empty()) {
+                return false;
+            }
+            values = dialogAnswers.front();
+            dialogAnswers.pop_front();
+            return true;
+        };
+        view = std::make_unique<CVukoView>(document, state, services);
+        view->setCursorMover([this](const QPoint& p) { cursorMoves.push_back(p); });
+        view->setMenuRunner([this](QMenu& menu, const QPoint&) -> QAction* {
+            MenuSeen seen{menu.objectName(), {}, {}};
+            QAction* chosen = nullptr;
+            for (QAction* action : menu.actions()) {
+                (action->isEnabled() ? seen.enabled : seen.grayed) << action->text();
+                if (action->text() == menuChoice) {
+                    chosen = action;
+                }
+            }
+            menus.push_back(seen);
+            if (chosen != nullptr) {
+                chosen->trigger();
+            }
+            return chosen;
+        });
+        view->resize(900, 600);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    QWidget* area() { return view->canvas(); }
+    CanvasNet& net() { return *document.network(); }
+
+    void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, QPointF(at), area()->mapToGlobal(QPointF(at)), button, buttons,
+                          modifiers);
+        QApplication::sendEvent(area(), &event);
+    }
+    void press(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at, modifiers);
+    }
+    void drag(QPoint to) { mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to); }
+    void release(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at, modifiers);
+    }
+    void click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        press(at, modifiers);
+        release(at, modifiers);
+    }
+    void rightClick(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, at, modifiers);
+        mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, at, modifiers);
+    }
+
+    CanvasNode* addNode(const std::string& name, int x, int y) {
+        NodeProperties values;
+        values.name = name;
+        if (!createNodeAt(document.core(), x, y, values)) {
+            return nullptr;
+        }
+        return static_cast<CanvasNode*>(net().findByName(name));
+    }
+    CanvasEdge* addEdge(CanvasNode* from, CanvasNode* to) {
+        if (!createEdgeBetween(document.core(), *from, *to)) {
+            return nullptr;
+        }
+        for (CanvasEdge* edge : net().canvasEdges()) {
+            if (edge->from() == from && edge->to() == to) {
+                return edge;
+            }
+        }
+        return nullptr;
+    }
+    // A point on the edge between the two nodes, midway between its ends.
+    QPoint middleOf(const CanvasEdge& edge) {
+        const auto ends = view->shapes().ends(edge);
+        return {(ends->p1.x + ends->p2.x) / 2, (ends->p1.y + ends->p2.y) / 2};
+    }
+    std::vector<GraphElement*> selection() { return document.selection(); }
+};
+
+NodeProperties named(const std::string& name) {
+    NodeProperties values;
+    values.name = name;
+    return values;
+}
+
+}  // namespace
+
+class CanvasViewTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void createNodeThroughTheDialog() {
+        Canvas canvas;
+        canvas.dialogAnswers.push_back(named("GENE1"));
+        canvas.view->createNodeMode();
+        QCOMPARE(canvas.view->mode(), CVukoView::kCreateNode);
+        canvas.click({150, 120});
+        QCOMPARE(canvas.dialogsShown, 1);
+        QCOMPARE(canvas.net().nodeCount(), std::size_t{1});
+        auto* node = static_cast<CanvasNode*>(canvas.net().findByName("GENE1"));
+        QVERIFY(node != nullptr);
+        QCOMPARE(node->x, 150);
+        QCOMPARE(node->y, 120);
+        QCOMPARE(canvas.view->mode(), CVukoView::kSelect);
+        QVERIFY(canvas.document.isModified());
+        // The new node is selected and the pointer went to its bottom-right corner.
+        QCOMPARE(canvas.selection().size(), std::size_t{1});
+        QCOMPARE(canvas.selection().front(), static_cast<GraphElement*>(node));
+        const CanvasRect r = canvas.view->shapes().boundingRect(*node);
+        QCOMPARE(canvas.cursorMoves.size(), std::size_t{2});
+        QCOMPARE(canvas.cursorMoves.front(), canvas.area()->mapToGlobal(QPoint(50, 70)));
+        QCOMPARE(canvas.cursorMoves.back(), canvas.area()->mapToGlobal(QPoint(r.right, r.bottom)));
+    }
+
+    void cancelledNodeDialogChangesNothing() {
+        Canvas canvas;
+        canvas.view->createNodeMode();
+        canvas.click({150, 120});
+        QCOMPARE(canvas.dialogsShown, 1);
+        QCOMPARE(canvas.net().nodeCount(), std::size_t{0});
+        QCOMPARE(canvas.view->mode(), CVukoView::kSelect);
+        QVERIFY(!canvas.document.isModified());
+    }
+
+    void createEdgeByDragging() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 300, 200);
+        canvas.view->createEdgeMode();
+        canvas.press({100, 100});
+        QVERIFY(canvas.view->hasRubberEdge());
+        canvas.drag({200, 150});
+        canvas.drag({300, 200});
+        canvas.release({300, 200});
+        QVERIFY(!canvas.view->hasRubberEdge());
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{1});
+        const CanvasEdge* edge = *canvas.net().canvasEdges().begin();
+        QCOMPARE(edge->from(), static_cast<GraphNode*>(a));
+        QCOMPARE(edge->to(), static_cast<GraphNode*>(b));
+        QCOMPARE(canvas.view->mode(), CVukoView::kSelect);
+    }
+
+    void refusedEdgesAreNotOffered() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 300, 200);
+        // Released over the source itself or over empty canvas: nothing.
+        canvas.view->createEdgeMode();
+        canvas.press({100, 100});
+        canvas.drag({102, 101});
+        canvas.release({102, 101});
+        canvas.view->createEdgeMode();
+        canvas.press({100, 100});
+        canvas.drag({500, 400});
+        canvas.release({500, 400});
+        // A leaf node starts no rubber edge; a root node takes no edge.
+        a->setNoChildren(true);
+        canvas.view->createEdgeMode();
+        canvas.press({100, 100});
+        QVERIFY(!canvas.view->hasRubberEdge());
+        canvas.release({300, 200});
+        a->setNoChildren(false);
+        b->setNoParents(true);
+        canvas.view->createEdgeMode();
+        canvas.press({100, 100});
+        canvas.drag({300, 200});
+        canvas.release({300, 200});
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{0});
+    }
+
+    void rubberRectangleSelectsWhatLiesInside() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 250, 100);
+        canvas.addNode("C", 400, 300);
+        CanvasEdge* ab = canvas.addEdge(a, b);
+        canvas.press({40, 40});
+        QVERIFY(canvas.view->rubberRect().has_value());
+        QVERIFY(canvas.selection().empty());
+        canvas.drag({200, 130});
+        canvas.drag({320, 160});
+        canvas.release({320, 160});
+        // Nodes in node order, each put in front; the edge after them.
+        const std::vector<GraphElement*> expected{b, a, ab};
+        QCOMPARE(canvas.selection(), expected);
+        QVERIFY(!canvas.view->rubberRect().has_value());
+    }
+
+    void plainClickSelectsOneShiftClickAdds() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 300, 100);
+        CanvasEdge* ab = canvas.addEdge(a, b);
+        canvas.click({100, 100});
+        QCOMPARE(canvas.selection(), std::vector<GraphElement*>{a});
+        canvas.click({300, 100}, Qt::ShiftModifier);
+        QCOMPARE(canvas.selection(), (std::vector<GraphElement*>{b, a}));
+        canvas.click(canvas.middleOf(*ab), Qt::ShiftModifier);
+        QCOMPARE(canvas.selection(), (std::vector<GraphElement*>{b, a, ab}));
+        // A click on empty canvas empties the selection.
+        canvas.click({600, 500});
+        QVERIFY(canvas.selection().empty());
+    }
+
+    void draggingMovesTheSelectionAndMarksModified() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 300, 100);
+        canvas.document.setModified(false);
+        canvas.click({100, 100});
+        canvas.click({300, 100}, Qt::ShiftModifier);
+        canvas.press({300, 100});
+        canvas.drag({310, 105});
+        canvas.drag({330, 120});
+        canvas.release({330, 120});
+        QCOMPARE(a->x, 130);
+        QCOMPARE(a->y, 120);
+        QCOMPARE(b->x, 330);
+        QCOMPARE(b->y, 120);
+        QVERIFY(canvas.document.isModified());
+        // Marked modified even when the pointer comes back to where it started.
+        canvas.document.setModified(false);
+        canvas.press({330, 120});
+        canvas.drag({340, 120});
+        canvas.drag({330, 120});
+        canvas.release({330, 120});
+        QCOMPARE(b->x, 330);
+        QVERIFY(canvas.document.isModified());
+    }
+
+    void arrowKeysMoveByOneAndKeepTheModifiedFlag() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        canvas.click({100, 100});
+        canvas.document.setModified(false);
+        canvas.area()->setFocus();
+        QTest::keyClick(canvas.area(), Qt::Key_Right);
+        QTest::keyClick(canvas.area(), Qt::Key_Right);
+        QTest::keyClick(canvas.area(), Qt::Key_Up);
+        QCOMPARE(a->x, 102);
+        QCOMPARE(a->y, 99);
+        QVERIFY(!canvas.document.isModified());
+        // From the panel's edit box too: the keys reach the canvas.
+        QTest::keyClick(canvas.view->priorEdit(), Qt::Key_Down);
+        QCOMPARE(a->y, 100);
+    }
+
+    void allEdgesThenDeleteKeepsTheNodes() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 300, 100);
+        CanvasNode* c = canvas.addNode("C", 200, 250);
+        canvas.addEdge(a, b);
+        canvas.addEdge(a, c);
+        canvas.view->allEdges();
+        QCOMPARE(canvas.selection().size(), std::size_t{2});
+        canvas.area()->setFocus();
+        QTest::keyClick(canvas.area(), Qt::Key_Delete);
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{0});
+        QCOMPARE(canvas.net().nodeCount(), std::size_t{3});
+    }
+
+    void deleteRemovesSelectedNodes() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 300, 100);
+        canvas.addEdge(a, b);
+        canvas.click({100, 100});
+        canvas.view->deleteSelection();
+        QCOMPARE(canvas.net().nodeCount(), std::size_t{1});
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{0});
+        QVERIFY(canvas.net().findByName("B") != nullptr);
+    }
+
+    void rightClickSelectsAndGraysTheNodeMenuWithoutData() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        canvas.addNode("B", 300, 100);
+        canvas.click({300, 100});
+        canvas.rightClick({100, 100});
+        QCOMPARE(canvas.selection(), std::vector<GraphElement*>{a});
+        QCOMPARE(canvas.menus.size(), std::size_t{1});
+        QCOMPARE(canvas.menus[0].name, QStringLiteral("node"));
+        QCOMPARE(canvas.menus[0].enabled,
+                 (QStringList{QStringLiteral("Delete"), QStringLiteral("View Properties"),
+                              QStringLiteral("Edit Expert CPD")}));
+        QCOMPARE(canvas.menus[0].grayed,
+                 (QStringList{QStringLiteral("View Data CPD"),
+                              QStringLiteral("Copy Data CPD to Expert CPD"),
+                              QStringLiteral("Node Family Score")}));
+        // Two selected objects: only "Delete".
+        canvas.click({300, 100}, Qt::ShiftModifier);
+        canvas.rightClick({300, 100});
+        QCOMPARE(canvas.menus.back().name, QStringLiteral("nodeedge"));
+        QCOMPARE(canvas.menus.back().enabled, QStringList{QStringLiteral("Delete")});
+        // The empty canvas has no menu without data.
+        canvas.rightClick({600, 500});
+        QCOMPARE(canvas.menus.size(), std::size_t{2});
+    }
+
+    void menusWithDataBound() {
+        Canvas canvas;
+        canvas.addNode("TP53", 100, 100);
+        canvas.addNode("MDM2", 300, 100);
+        QCOMPARE(canvas.document.core().loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt"),
+                 NetworkDocument::LoadResult::Loaded);
+        canvas.rightClick({100, 100});
+        QCOMPARE(canvas.menus.back().name, QStringLiteral("node"));
+        QCOMPARE(canvas.menus.back().grayed, QStringList{});
+        canvas.click({600, 500});
+        canvas.rightClick({600, 500});
+        QCOMPARE(canvas.menus.back().name, QStringLiteral("none"));
+        // The panel shows the score and the data file in red.
+        QVERIFY(!canvas.view->scoreLabel()->text().isEmpty());
+        QCOMPARE(canvas.view->dataFileLabel()->text().remove(QLatin1Char('\n')),
+                 QStringLiteral("tiny.txt"));
+        QCOMPARE(canvas.view->dataFileLabel()->palette().color(QPalette::WindowText),
+                 QColor(255, 0, 0));
+    }
+
+    void doubleClickChangesProperties() {
+        Canvas canvas;
+        canvas.addNode("A", 100, 100);
+        canvas.document.setModified(false);
+        canvas.dialogAnswers.push_back(named("RENAMED"));
+        QTest::mouseDClick(canvas.area(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QVERIFY(canvas.net().findByName("RENAMED") != nullptr);
+        QVERIFY(canvas.document.isModified());
+    }
+
+    void priorEditRejectsNonPositiveNumbers_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("text") << QStringLiteral("abc");
+        QTest::newRow("negative") << QStringLiteral("-3");
+    }
+    void priorEditRejectsNonPositiveNumbers() {
+        QFETCH(QString, typed);
+        Canvas canvas;
+        canvas.view->sizeRadio()->click();
+        QLineEdit* edit = canvas.view->priorEdit();
+        edit->setText(typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(canvas.prompter.texts(), std::vector<std::string>{"prior must > 0"});
+        QCOMPARE(edit->text(), QStringLiteral("5"));
+        QCOMPARE(canvas.state.selectedPrior, 5);
+    }
+
+    void priorRadiosFollowTheNetwork() {
+        Canvas canvas;
+        // No nodes and no prior: the radios follow the selected prior.
+        QVERIFY(canvas.view->uniformRadio()->isChecked());
+        QVERIFY(!canvas.view->priorEdit()->isEnabled());
+        canvas.view->sizeRadio()->click();
+        QCOMPARE(canvas.state.selectedPrior, 5);
+        QVERIFY(canvas.view->sizeRadio()->isChecked());
+        QVERIFY(!canvas.view->uniformRadio()->isChecked());
+        QVERIFY(canvas.view->priorEdit()->isEnabled());
+        QCOMPARE(canvas.view->priorEdit()->text(), QStringLiteral("5"));
+        QCOMPARE(canvas.net().priorSetting, 5);
+        canvas.view->uniformRadio()->click();
+        QCOMPARE(canvas.state.selectedPrior, 0);
+        QCOMPARE(canvas.net().priorSetting, 0);
+        QVERIFY(!canvas.view->sizeRadio()->isChecked());
+        // Nodes but no data: the user is asked for a data file; cancelling ends the step.
+        canvas.addNode("TP53", 100, 100);
+        canvas.document.setModified(false);
+        canvas.view->sizeRadio()->click();
+        QCOMPARE(canvas.prompter.chooserTitles, std::vector<std::string>{"Open Database File"});
+        QVERIFY(!canvas.document.isModified());
+        QCOMPARE(canvas.view->priorEdit()->text(), QStringLiteral("5"));
+    }
+
+    void priorChangeWithDataRescoresAndMarksModified() {
+        Canvas canvas;
+        canvas.addNode("TP53", 100, 100);
+        canvas.addNode("MDM2", 300, 100);
+        QCOMPARE(canvas.document.core().loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt"),
+                 NetworkDocument::LoadResult::Loaded);
+        canvas.document.setModified(false);
+        const QString before = canvas.view->scoreLabel()->text();
+        canvas.view->sizeRadio()->click();
+        QCOMPARE(canvas.net().priorSetting, 5);
+        QVERIFY(canvas.document.isModified());
+        QVERIFY(canvas.view->scoreLabel()->text() != before);
+        canvas.document.setModified(false);
+        canvas.view->priorEdit()->setText(QStringLiteral("12"));
+        QTest::keyClick(canvas.view->priorEdit(), Qt::Key_Return);
+        QCOMPARE(canvas.state.selectedPrior, 12);
+        QCOMPARE(canvas.net().priorSetting, 12);
+        QVERIFY(canvas.document.isModified());
+    }
+
+    void focusLossEndsACreateMode() {
+        Canvas canvas;
+        canvas.view->createNodeMode();
+        canvas.area()->setFocus();
+        canvas.view->priorEdit()->setFocus();
+        QCOMPARE(canvas.view->mode(), CVukoView::kSelect);
+    }
+
+    void undoAndRedoEveryKindOfEdit() {
+        Canvas canvas;
+        // Node creation through the canvas.
+        canvas.dialogAnswers.push_back(named("A"));
+        canvas.view->createNodeMode();
+        canvas.click({100, 100});
+        canvas.dialogAnswers.push_back(named("B"));
+        canvas.view->createNodeMode();
+        canvas.click({300, 100});
+        // An edge by dragging.
+        canvas.view->createEdgeMode();
+        canvas.press({100, 100});
+        canvas.drag({300, 100});
+        canvas.release({300, 100});
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{1});
+        // A move.
+        canvas.click({300, 100});
+        canvas.press({300, 100});
+        canvas.drag({320, 150});
+        canvas.release({320, 150});
+        // A property change.
+        canvas.dialogAnswers.push_back(named("C"));
+        QTest::mouseDClick(canvas.area(), Qt::LeftButton, Qt::NoModifier, QPoint(320, 150));
+        QVERIFY(canvas.net().findByName("C") != nullptr);
+        // A deletion.
+        canvas.click({100, 100});
+        canvas.view->deleteSelection();
+        QCOMPARE(canvas.net().nodeCount(), std::size_t{1});
+
+        const auto nodeAt = [&](const char* name) {
+            return static_cast<CanvasNode*>(canvas.net().findByName(name));
+        };
+        canvas.document.undo();  // the deletion
+        QCOMPARE(canvas.net().nodeCount(), std::size_t{2});
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{1});
+        canvas.document.undo();  // the property change
+        QVERIFY(nodeAt("C") == nullptr);
+        QVERIFY(nodeAt("B") != nullptr);
+        QCOMPARE(nodeAt("B")->x, 320);
+        canvas.document.undo();  // the move
+        QCOMPARE(nodeAt("B")->x, 300);
+        QCOMPARE(nodeAt("B")->y, 100);
+        canvas.document.undo();  // the edge
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{0});
+        canvas.document.undo();  // node B
+        canvas.document.undo();  // node A
+        QCOMPARE(canvas.net().nodeCount(), std::size_t{0});
+        QVERIFY(!canvas.document.canUndo());
+        for (int step = 0; step < 6; ++step) {
+            canvas.document.redo();
+        }
+        QVERIFY(!canvas.document.canRedo());
+        QCOMPARE(canvas.net().nodeCount(), std::size_t{1});
+        QVERIFY(nodeAt("C") != nullptr);
+        QCOMPARE(nodeAt("C")->x, 320);
+    }
+
+    void undoAfterSaveMarksModifiedAndKeepsData() {
+        Canvas canvas;
+        canvas.addNode("TP53", 100, 100);
+        CanvasNode* mdm2 = canvas.addNode("MDM2", 300, 100);
+        QCOMPARE(canvas.document.core().loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt"),
+                 NetworkDocument::LoadResult::Loaded);
+        canvas.click({300, 100});
+        canvas.area()->setFocus();
+        QTest::keyClick(canvas.area(), Qt::Key_Left);
+        QCOMPARE(mdm2->x, 299);
+        quillmap::testing::TempDir folder;
+        QVERIFY(canvas.document.saveDocument(
+            QString::fromStdString((folder.path() / "net.bn").string())));
+        QVERIFY(!canvas.document.isModified());
+        canvas.document.undo();
+        QVERIFY(canvas.document.isModified());
+        QCOMPARE(static_cast<CanvasNode*>(canvas.net().findByName("MDM2"))->x, 300);
+        // The data are bound again after the restore.
+        QVERIFY(canvas.document.hasData());
+    }
+};
+
+QTEST_MAIN(CanvasViewTest)
+#include "canvas_view_test.moc"

@@ -278,16 +278,16 @@ void CMainFrame::createMenus() {
     addAll(view, {"Output", "Canvas", "", "Zoom In", "Zoom Out", "Fit to window"});
     QMenu* select = menuBar()->addMenu(QStringLiteral("&Select"));
     addAll(select, {"Area", "Create Node", "Create Edge", "All Edges"});
-    QMenu* data = menuBar()->addMenu(QStringLiteral("&Data"));
-    QMenu* load = data->addMenu(QStringLiteral("&Load new data cases"));
+    QMenu* dataMenu = menuBar()->addMenu(QStringLiteral("&Data"));
+    QMenu* load = dataMenu->addMenu(QStringLiteral("&Load new data cases"));
     load->addAction(command(QStringLiteral("TAB delimitated text file")));
-    addAll(data, {"View data cases", "Purge data cases", "Evaluate all nodes using data cases", "",
+    addAll(dataMenu, {"View data cases", "Purge data cases", "Evaluate all nodes using data cases", "",
                   "Add Partial Order from text file", "Node Family Score"});
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     addAll(window, {"Cascade", "Tile"});
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     addAll(help, {"About Quillmap..."});
-    for (QMenu* menu : {file, edit, view, select, data}) {
+    for (QMenu* menu : {file, edit, view, select, dataMenu}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });
     }
 }
@@ -458,6 +458,7 @@ bool CMainFrame::closeGuard(CChildFrame& frame) {
         }
         // The view goes before its document: nothing may paint a closed document.
         delete frame.widget();
+        canvasFrame_ = nullptr;
         network_.reset();
         refreshTitles();
         QMetaObject::invokeMethod(this, [this] { updateCommandStates(); }, Qt::QueuedConnection);
@@ -476,6 +477,9 @@ bool CMainFrame::closeGuard(CChildFrame& frame) {
                 return false;
             }
         }
+        delete frame.widget();
+        averagedFrame_ = nullptr;
+        averaged_.reset();
         return true;
     }
     return true;
@@ -507,10 +511,7 @@ bool CMainFrame::closeAveragedDocument() {
         return true;
     }
     if (averagedFrame_) {
-        if (!averagedFrame_->close()) {
-            return false;
-        }
-        delete averagedFrame_.data();
+        return averagedFrame_->close() && !averaged_;
     }
     averaged_.reset();
     updateCommandStates();

@@ -16,7 +16,7 @@ QString CMatrixReprentDoc::title() const {
 void CMatrixReprentDoc::newDocument() {
     pathName_.clear();
     document_.newDocument();
-    emit changed();
+    Q_EMIT changed();
 }
 
 bool CMatrixReprentDoc::openDocument(const QString& path) {
@@ -24,7 +24,7 @@ bool CMatrixReprentDoc::openDocument(const QString& path) {
         return false;
     }
     pathName_ = QFileInfo(path).absoluteFilePath();
-    emit changed();
+    Q_EMIT changed();
     return true;
 }
 
@@ -33,7 +33,7 @@ bool CMatrixReprentDoc::saveDocument(const QString& path) {
         return false;
     }
     pathName_ = QFileInfo(path).absoluteFilePath();
-    emit changed();
+    Q_EMIT changed();
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 #include "averaging/averaged_document.h"
 
 namespace quillmap {
@@ -25,7 +27,7 @@ class CMatrixReprentDoc : public QObject {
     bool openDocument(const QString& path);
     bool saveDocument(const QString& path);
 
-  signals:
+  Q_SIGNALS:
     void changed();
 
   private:
@@ -44,7 +46,7 @@ class CMatrixReprentView : public QWidget {
   private:
     void refresh();
     CMatrixReprentDoc& document_;
-    class QLabel* text_;
+    QLabel* text_;
 };
 
 }  // namespace quillmap

@@ -45,10 +45,10 @@ CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
 CVukoDoc::~CVukoDoc() = default;
 
 void CVukoDoc::update(UpdateHint hint) {
-    emit updated(hint);
+    Q_EMIT updated(hint);
     if (document_.modified() != lastModified_) {
         lastModified_ = document_.modified();
-        emit modifiedChanged(lastModified_);
+        Q_EMIT modifiedChanged(lastModified_);
     }
 }
 
@@ -56,7 +56,7 @@ void CVukoDoc::setModified(bool modified) {
     document_.setModified(modified);
     if (modified != lastModified_) {
         lastModified_ = modified;
-        emit modifiedChanged(modified);
+        Q_EMIT modifiedChanged(modified);
     }
 }
 
@@ -70,13 +70,13 @@ void CVukoDoc::newDocument() {
     redoSteps_.clear();
     document_.newDocument();
     setModified(false);
-    emit undoStateChanged();
+    Q_EMIT undoStateChanged();
 }
 
 bool CVukoDoc::openDocument(const QString& path) {
     undoSteps_.clear();
     redoSteps_.clear();
-    emit undoStateChanged();
+    Q_EMIT undoStateChanged();
     if (!document_.open(toPath(path))) {
         return false;
     }
@@ -159,7 +159,7 @@ void CVukoDoc::endEdit() {
     }
     redoSteps_.clear();
     pendingEdit_.clear();
-    emit undoStateChanged();
+    Q_EMIT undoStateChanged();
 }
 
 void CVukoDoc::undo() {
@@ -170,7 +170,7 @@ void CVukoDoc::undo() {
     std::string text = std::move(undoSteps_.back());
     undoSteps_.pop_back();
     restore(text);
-    emit undoStateChanged();
+    Q_EMIT undoStateChanged();
 }
 
 void CVukoDoc::redo() {
@@ -181,7 +181,7 @@ void CVukoDoc::redo() {
     std::string text = std::move(redoSteps_.back());
     redoSteps_.pop_back();
     restore(text);
-    emit undoStateChanged();
+    Q_EMIT undoStateChanged();
 }
 
 void CVukoDoc::restore(const std::string& text) {

@@ -76,7 +76,7 @@ class CVukoDoc : public QObject, private DocumentObserver {
     // The one selected node, or null.
     BnNode* singleSelectedNode() const;
 
-  signals:
+  Q_SIGNALS:
     void updated(quillmap::UpdateHint hint);
     void modifiedChanged(bool modified);
     void undoStateChanged();

@@ -397,7 +397,7 @@ void CVukoView::onUniformPrior() {
     if (net != nullptr) {
         const PriorSetting old = net->priorSetting;
         net->setPrior(0);
-        if (net->nodeCount() > 0 && ensureDataBound() && runEm(*document_.network()) &&
+        if (net->nodeCount() > 0 && ensureDataBound() && quillmap::runEm(*document_.network()) &&
             old != 0) {
             document_.setModified(true);
         }
@@ -415,7 +415,7 @@ void CVukoView::onSizePrior() {
     if (net != nullptr) {
         const PriorSetting old = net->priorSetting;
         net->setPrior(5);
-        if (net->nodeCount() > 0 && ensureDataBound() && runEm(*document_.network()) &&
+        if (net->nodeCount() > 0 && ensureDataBound() && quillmap::runEm(*document_.network()) &&
             old != 5) {
             document_.setModified(true);
         }
@@ -571,7 +571,7 @@ void CVukoView::viewDataCpd() {
 }
 
 void CVukoView::nodeFamilyScore() {
-    emit nodeFamilyScoreRequested();
+    Q_EMIT nodeFamilyScoreRequested();
 }
 
 void CVukoView::copyDataCpdToExpert() {

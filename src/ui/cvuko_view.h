@@ -139,7 +139,7 @@ class CVukoView : public QWidget {
     // The menus of the right button, built for the current selection (for tests).
     std::unique_ptr<QMenu> contextMenuAt(CanvasPoint point);
 
-  signals:
+  Q_SIGNALS:
     // "Node Family Score" from the node menu: the shell puts it into the output view.
     void nodeFamilyScoreRequested();
 

@@ -23,7 +23,7 @@ char* toString(const CanvasRect& r) {
 class CanvasGeometryTest : public QObject {
     Q_OBJECT
 
-  private slots:
+  private Q_SLOTS:
     void nodeRectangleComesFromTheTextExtent() {
         // cx/2 = 20 and cy/2 = 8 in integer division; 5 units of margin.
         QCOMPARE(nodeRect({100, 100}, {40, 16}), (CanvasRect{75, 87, 125, 113}));

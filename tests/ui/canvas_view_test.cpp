@@ -105,12 +105,15 @@ struct Canvas {
         if (!createNodeAt(document.core(), x, y, values)) {
             return nullptr;
         }
+        // A new node is selected; start the test from an empty selection.
+        document.clearSelection();
         return static_cast<CanvasNode*>(net().findByName(name));
     }
     CanvasEdge* addEdge(CanvasNode* from, CanvasNode* to) {
         if (!createEdgeBetween(document.core(), *from, *to)) {
             return nullptr;
         }
+        document.clearSelection();
         for (CanvasEdge* edge : net().canvasEdges()) {
             if (edge->from() == from && edge->to() == to) {
                 return edge;
@@ -137,7 +140,7 @@ NodeProperties named(const std::string& name) {
 class CanvasViewTest : public QObject {
     Q_OBJECT
 
-  private slots:
+  private Q_SLOTS:
     void createNodeThroughTheDialog() {
         Canvas canvas;
         canvas.dialogAnswers.push_back(named("GENE1"));
@@ -353,6 +356,7 @@ class CanvasViewTest : public QObject {
         canvas.addNode("MDM2", 300, 100);
         QCOMPARE(canvas.document.core().loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt"),
                  NetworkDocument::LoadResult::Loaded);
+        canvas.click({600, 500});
         canvas.rightClick({100, 100});
         QCOMPARE(canvas.menus.back().name, QStringLiteral("node"));
         QCOMPARE(canvas.menus.back().grayed, QStringList{});
@@ -443,8 +447,8 @@ class CanvasViewTest : public QObject {
     void focusLossEndsACreateMode() {
         Canvas canvas;
         canvas.view->createNodeMode();
-        canvas.area()->setFocus();
-        canvas.view->priorEdit()->setFocus();
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(canvas.area(), &focusOut);
         QCOMPARE(canvas.view->mode(), CVukoView::kSelect);
     }
 

@@ -54,7 +54,7 @@ QString savedNetwork(const TempDir& dir, const char* name) {
 class MainFrameTest : public QObject {
     Q_OBJECT
 
-  private slots:
+  private Q_SLOTS:
     void initTestCase() {
         settingsFolder_ = std::make_unique<TempDir>();
         // The recent-file list goes to a folder of the test's own.

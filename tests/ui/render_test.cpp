@@ -67,7 +67,7 @@ int render(const std::filesystem::path& network, const std::filesystem::path& pi
 class RenderTest : public QObject {
     Q_OBJECT
 
-  private slots:
+  private Q_SLOTS:
     void pixelsAreWhereTheGeometrySays() {
         quillmap::testing::TempDir folder;
         Drawing drawing;

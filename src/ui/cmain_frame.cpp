@@ -81,7 +81,8 @@ CMainFrame::CMainFrame(Prompter& prompter, ApplicationState& state, DialogServic
 }
 
 CMainFrame::~CMainFrame() {
-    // Views refer to the documents: close the frames first.
+    // Views refer to the documents: close the frames first, without reacting to their going.
+    mdi_->disconnect(this);
     for (QMdiSubWindow* frame : mdi_->subWindowList()) {
         delete frame;
     }
@@ -394,6 +395,7 @@ void CMainFrame::showCanvas() {
     if (!canvasFrame_) {
         auto* view = new CVukoView(*network_, state_, services_);
         connect(view, &CVukoView::nodeFamilyScoreRequested, this, [this] { nodeFamilyScore(); });
+        connect(view, &CVukoView::modeChanged, this, [this] { updateCommandStates(); });
         canvasFrame_ = addFrame(view);
         refreshTitles();
     }

@@ -93,7 +93,7 @@ void CanvasArea::paintEvent(QPaintEvent* event) {
     view_.screenDpiY_ = logicalDpiY();
     const double zoom = view_.zoom();
     if (!view_.frozen_.isNull()) {
-        painter.drawImage(0, 0, view_.frozen_);
+        painter.drawImage(view_.frozenOrigin_, view_.frozen_);
     } else {
         painter.save();
         painter.scale(zoom, zoom);
@@ -261,7 +261,11 @@ CVukoView::CVukoView(CVukoDoc& document, ApplicationState& state, DialogServices
     refreshPanel();
 }
 
-CVukoView::~CVukoView() = default;
+CVukoView::~CVukoView() {
+    // The drawing surface calls back into the view (focus loss while it is hidden), so it goes
+    // while the view is still whole.
+    delete scroll_;
+}
 
 void CVukoView::onDocumentUpdated(UpdateHint hint) {
     switch (hint) {
@@ -469,24 +473,31 @@ bool CVukoView::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- commands ---------------------------------------------------------------------------------
 
+void CVukoView::setMode(Mode mode) {
+    if (mode != mode_) {
+        mode_ = mode;
+        Q_EMIT modeChanged();
+    }
+}
+
 void CVukoView::selectArea() {
-    mode_ = kSelect;
+    setMode(kSelect);
 }
 
 void CVukoView::createNodeMode() {
-    mode_ = kCreateNode;
+    setMode(kCreateNode);
     document_.clearSelection();
     document_.updateAllViews(UpdateHint::NewDocument);
 }
 
 void CVukoView::createEdgeMode() {
-    mode_ = kCreateEdge;
+    setMode(kCreateEdge);
     document_.clearSelection();
     document_.updateAllViews(UpdateHint::StructureOrSelection);
 }
 
 void CVukoView::allEdges() {
-    mode_ = kSelect;
+    setMode(kSelect);
     document_.clearSelection();
     if (const CanvasNet* net = document_.network()) {
         for (CanvasEdge* edge : net->canvasEdges()) {
@@ -717,8 +728,10 @@ void CVukoView::mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifi
             canvas_->update();
         } else if (mode_ == kSelect && !(lastPoint_ == kNoPoint)) {
             if (frozen_.isNull()) {
-                // The picture under the outlines stays as it was when the drag began.
-                frozen_ = canvas_->grab().toImage();
+                // The visible picture under the outlines stays as it was when the drag began.
+                const QRect visible = canvas_->visibleRegion().boundingRect();
+                frozenOrigin_ = visible.topLeft();
+                frozen_ = canvas_->grab(visible).toImage();
             }
             if (!moveEditOpen_) {
                 document_.beginEdit();
@@ -788,7 +801,7 @@ void CVukoView::leftButtonUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers mod
         document_.updateAllViews(UpdateHint::StructureOrSelection);
     }
     resetTracking();
-    mode_ = kSelect;
+    setMode(kSelect);
 }
 
 void CVukoView::leftDoubleClick(Qt::MouseButtons buttons, CanvasPoint point) {
@@ -892,7 +905,7 @@ bool CVukoView::arrowKey(int key) {
 }
 
 void CVukoView::focusLost() {
-    mode_ = kSelect;
+    setMode(kSelect);
 }
 
 }  // namespace quillmap

@@ -142,12 +142,15 @@ class CVukoView : public QWidget {
   Q_SIGNALS:
     // "Node Family Score" from the node menu: the shell puts it into the output view.
     void nodeFamilyScoreRequested();
+    // The mode changed (the shell checks the matching command).
+    void modeChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void onDocumentUpdated(UpdateHint hint);
+    void setMode(Mode mode);
     void resetTracking();
     void updateCanvasSize();
     void onUniformPrior();
@@ -174,6 +177,7 @@ class CVukoView : public QWidget {
     CanvasPoint lastPoint_ = kNoPoint;
     // The picture before a drag began, shown under the dashed outlines while the drag runs.
     QImage frozen_;
+    QPoint frozenOrigin_;
     bool moveEditOpen_ = false;
     int screenDpiX_ = 0;
     int screenDpiY_ = 0;

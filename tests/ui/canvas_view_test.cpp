@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
+#include <QImage>
 #include <deque>
 
 #include "editing/editing_transactions.h"
@@ -442,6 +444,50 @@ class CanvasViewTest : public QObject {
         QCOMPARE(canvas.state.selectedPrior, 12);
         QCOMPARE(canvas.net().priorSetting, 12);
         QVERIFY(canvas.document.isModified());
+    }
+
+    void zoomedCanvasMapsThePointer() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        canvas.view->setZoom(2.0);
+        canvas.click({200, 200});
+        QCOMPARE(canvas.selection(), std::vector<GraphElement*>{a});
+        canvas.press({200, 200});
+        canvas.drag({220, 210});
+        canvas.release({220, 210});
+        QCOMPARE(a->x, 110);
+        QCOMPARE(a->y, 105);
+        // Ctrl+wheel zooms in and out; the canvas grows with the zoom.
+        const int width = canvas.area()->minimumWidth();
+        QWheelEvent wheel(QPointF(50, 50), canvas.area()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(canvas.area(), &wheel);
+        QCOMPARE(canvas.view->zoom(), 2.5);
+        QVERIFY(canvas.area()->minimumWidth() > width);
+        canvas.view->fitToWindow();
+        QVERIFY(canvas.view->zoom() <= 1.0);
+    }
+
+    void exportPicture() {
+        Canvas canvas;
+        canvas.addNode("A", 100, 100);
+        canvas.addNode("B", 300, 200);
+        quillmap::testing::TempDir folder;
+        const QString png = QString::fromStdString((folder.path() / "net.png").string());
+        QVERIFY(canvas.view->exportPicture(png));
+        const QImage image(png);
+        // Three picture units per canvas unit.
+        const CanvasRect b = canvas.view->shapes().boundingRect(
+            *static_cast<CanvasNode*>(canvas.net().findByName("B")));
+        QCOMPARE(image.width(), (b.right + 20) * 3);
+        QCOMPARE(image.height(), (b.bottom + 20) * 3);
+        QVERIFY(canvas.view->exportPicture(
+            QString::fromStdString((folder.path() / "net.svg").string())));
+        QVERIFY(!canvas.view->exportPicture(
+            QString::fromStdString((folder.path() / "net.gif").string())));
+        QCOMPARE(canvas.prompter.texts(),
+                 std::vector<std::string>{"the picture must be a .png or .svg file"});
     }
 
     void focusLossEndsACreateMode() {

@@ -24,17 +24,32 @@ QPoint toQPoint(CanvasPoint p) {
 
 }  // namespace
 
+namespace {
+
+// Renamed nodes leave their old names behind; past this many the memory starts afresh.
+constexpr std::size_t kKnownTextLimit = 100000;
+
+}  // namespace
+
 FontTextMeasure::FontTextMeasure(const QFont& font)
-    : font_(font), height_(QFontMetrics(font).height()) {}
+    : font_(font), metrics_(font), height_(metrics_.height()) {}
 
 TextExtent FontTextMeasure::extent(std::string_view text) const {
     if (text.empty()) {
         return {0, height_};
     }
-    const QFontMetrics metrics(font_);
-    return {metrics.horizontalAdvance(
-                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
-            height_};
+    if (const auto found = known_.find(text); found != known_.end()) {
+        return found->second;
+    }
+    if (known_.size() >= kKnownTextLimit) {
+        known_.clear();
+    }
+    const TextExtent measured{
+        metrics_.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
+        height_};
+    known_.emplace(std::string(text), measured);
+    return measured;
 }
 
 QFont canvasFont() {

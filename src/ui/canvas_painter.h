@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QRect>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/bayes_net.h"
@@ -20,6 +23,7 @@ enum class DrawMode {
 };
 
 // Measures with the metrics of a font (the canvas font on the screen, in pictures and in print).
+// Extents are remembered by text: hit tests and paints measure every node name again and again.
 class FontTextMeasure : public TextMeasure {
   public:
     explicit FontTextMeasure(const QFont& font);
@@ -27,7 +31,15 @@ class FontTextMeasure : public TextMeasure {
 
   private:
     QFont font_;
+    QFontMetrics metrics_;
     std::int32_t height_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    mutable std::unordered_map<std::string, TextExtent, TextHash, std::equal_to<>> known_;
 };
 
 // The font node names are measured and drawn in.

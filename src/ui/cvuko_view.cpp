@@ -21,8 +21,8 @@
 
 #include "editing/editing_transactions.h"
 #include "inference/em.h"
-#include "model/node_states.h"
 #include "ui/cvuko_doc.h"
+#include "ui/dialogs/node_property_dialog.h"
 #include "ui/picture_export.h"
 
 namespace quillmap {
@@ -50,18 +50,6 @@ void moveShapeBy(GraphElement* shape, std::int32_t dx, std::int32_t dy) {
         node->x += dx;
         node->y += dy;
     }
-}
-
-NodeProperties propertiesOf(const BnNode& node) {
-    NodeProperties values;
-    values.name = node.name;
-    values.statesText = statesText(node);
-    values.dataType = node.dataType;
-    values.limitsText = limitsText(node);
-    values.rootNode = node.noParents();
-    values.leafNode = node.noChildren();
-    values.linearParent = node.linearParent;
-    return values;
 }
 
 }  // namespace
@@ -522,12 +510,13 @@ void CVukoView::applyNodeProperties(BnNode& node, bool fromDoubleClick) {
     if (net == nullptr || !services_.editNodeProperties) {
         return;
     }
-    NodeProperties values = propertiesOf(node);
-    if (!services_.editNodeProperties(this, values, net->isClusterNode(node))) {
+    const NodeProperties current = currentNodeProperties(node);
+    const std::optional<NodeProperties> values = services_.editNodeProperties(this, &current);
+    if (!values) {
         return;
     }
     document_.beginEdit();
-    quillmap::applyNodeProperties(document_.core(), node, values,
+    quillmap::applyNodeProperties(document_.core(), node, *values,
                                   fromDoubleClick ? PropertiesOrigin::DoubleClick
                                                   : PropertiesOrigin::ViewPropertiesCommand);
     document_.endEdit();
@@ -756,10 +745,10 @@ void CVukoView::leftButtonUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers mod
     if (net != nullptr && mode_ == kCreateNode && buttons == Qt::NoButton &&
         modifiers == Qt::NoModifier && services_.editNodeProperties) {
         cursorMover_(canvas_->mapToGlobal(canvas_->toWidget({point.x - 100, point.y - 50})));
-        NodeProperties values;
-        if (services_.editNodeProperties(this, values, false) && !values.name.empty()) {
+        const std::optional<NodeProperties> values = services_.editNodeProperties(this, nullptr);
+        if (values && !values->name.empty()) {
             document_.beginEdit();
-            const bool created = createNodeAt(document_.core(), point.x, point.y, values);
+            const bool created = createNodeAt(document_.core(), point.x, point.y, *values);
             document_.endEdit();
             if (created) {
                 if (const auto* node = dynamic_cast<const CanvasNode*>(

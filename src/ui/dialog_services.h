@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "editing/node_properties.h"
 #include "learning/run_files.h"
@@ -15,9 +16,9 @@ class CVukoDoc;
 // The dialogs the canvas and the shell open, behind one seam so that the application, the
 // tests and later dialogs each plug in their own.
 struct DialogServices {
-    // The node property dialog: fills values in and returns true for OK. clusterNode marks a
-    // gene-cluster node (its type is fixed).
-    std::function<bool(QWidget* parent, NodeProperties& values, bool clusterNode)>
+    // The node property dialog: the values on OK, nothing on cancel. current is null for a new
+    // node, else the node's values (type 4 for a gene-cluster node).
+    std::function<std::optional<NodeProperties>(QWidget* parent, const NodeProperties* current)>
         editNodeProperties;
     // The table editor on a node: edit mode for the expert CPD, view mode for the data CPD.
     // Returns true when the table was changed.

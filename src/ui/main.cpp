@@ -6,7 +6,7 @@
 #include "common/application_state.h"
 #include "common/random.h"
 #include "ui/cmain_frame.h"
-#include "ui/message_box_prompter.h"
+#include "ui/dialogs/qt_prompter.h"
 #include "ui/render_command.h"
 
 int main(int argc, char** argv) {
@@ -18,9 +18,8 @@ int main(int argc, char** argv) {
     quillmap::seedThreadRandom(static_cast<std::uint64_t>(
         std::chrono::system_clock::now().time_since_epoch().count()));
     quillmap::ApplicationState state;
-    quillmap::MessageBoxPrompter prompter;
+    quillmap::QtPrompter prompter;
     quillmap::CMainFrame frame(prompter, state, quillmap::applicationDialogs());
-    prompter.setParent(&frame);
     frame.show();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1) {

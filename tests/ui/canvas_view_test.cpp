@@ -36,6 +36,7 @@ struct Canvas {
     CVukoDoc document{prompter};
     std::deque<NodeProperties> dialogAnswers;  // empty: the dialog is cancelled
     int dialogsShown = 0;
+    std::vector<std::optional<NodeProperties>> dialogCurrents;  // what each dialog opened with
     std::vector<QPoint> cursorMoves;
     std::vector<MenuSeen> menus;
     QString menuChoice;  // the entry to choose in the next menu
@@ -43,14 +44,16 @@ struct Canvas {
 
     Canvas() {
         DialogServices services;
-        services.editNodeProperties = [this](QWidget*, NodeProperties& values, bool) {
+        services.editNodeProperties = [this](QWidget*, const NodeProperties* current)
+            -> std::optional<NodeProperties> {
             ++dialogsShown;
+            dialogCurrents.push_back(current != nullptr ? std::optional(*current) : std::nullopt);
             if (dialogAnswers.empty()) {
-                return false;
+                return std::nullopt;
             }
-            values = dialogAnswers.front();
+            NodeProperties values = dialogAnswers.front();
             dialogAnswers.pop_front();
-            return true;
+            return values;
         };
         view = std::make_unique<CVukoView>(document, state, services);
         view->setCursorMover([this](const QPoint& p) { cursorMoves.push_back(p); });
@@ -150,6 +153,7 @@ class CanvasViewTest : public QObject {
         QCOMPARE(canvas.view->mode(), CVukoView::kCreateNode);
         canvas.click({150, 120});
         QCOMPARE(canvas.dialogsShown, 1);
+        QVERIFY(!canvas.dialogCurrents.front().has_value());  // opened for a new node
         QCOMPARE(canvas.net().nodeCount(), std::size_t{1});
         auto* node = static_cast<CanvasNode*>(canvas.net().findByName("GENE1"));
         QVERIFY(node != nullptr);
@@ -379,6 +383,7 @@ class CanvasViewTest : public QObject {
         canvas.document.setModified(false);
         canvas.dialogAnswers.push_back(named("RENAMED"));
         QTest::mouseDClick(canvas.area(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QCOMPARE(canvas.dialogCurrents.back()->name, std::string("A"));
         QVERIFY(canvas.net().findByName("RENAMED") != nullptr);
         QVERIFY(canvas.document.isModified());
     }

@@ -1,5 +1,7 @@
 // The shell: one document of each kind, the view switches, closing, recent files, bad files.
 #include <QAction>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -216,6 +218,24 @@ class MainFrameTest : public QObject {
                                      "Evaluate", "Randomize", "Learn", "Command 32805",
                                      "Command 32810"}));
         QVERIFY(!shell.frame.command(QStringLiteral("Command 32805"))->isEnabled());
+        // Once an order is loaded, "Add Partial Order from text file" is disabled.
+        shell.frame.networkDocument()->core().addPartialOrderFrom(QUILLMAP_EXAMPLES_DIR
+                                                                  "/tiny_order.txt");
+        QVERIFY(!shell.frame.networkDocument()->canAddPartialOrder());
+        shell.frame.updateCommandStates();
+        QVERIFY(!shell.frame.command(QStringLiteral("Add Partial Order from text file"))->isEnabled());
+    }
+
+    void printingDrawsAPage() {
+        Shell shell;
+        TempDir dir;
+        QVERIFY(shell.frame.openDocumentFile(savedNetwork(dir, "net.bn")));
+        const QString pdf = shell.path(dir, "net.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        shell.frame.canvasView()->printTo(printer);
+        QVERIFY(QFileInfo(pdf).size() > 0);
     }
 
     void arrangeNodesIsUndoable() {

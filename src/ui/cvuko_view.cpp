@@ -1,8 +1,6 @@
 #include "ui/cvuko_view.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +13,6 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <algorithm>
 #include <cstdlib>
 

@@ -35,9 +35,8 @@ void basicLearningRun(QWidget* parent, CVukoDoc& document, RunMode mode) {
     const QString label = mode == RunMode::GreedyLearning
                               ? QStringLiteral("Threshold percentage:")
                               : QStringLiteral("Random networks per prior setting:");
-    const int number = QInputDialog::getInt(parent, QStringLiteral("Learning"), label,
-                                            mode == RunMode::GreedyLearning ? 10 : 10, 1, 1000000,
-                                            1, &ok);
+    const int number =
+        QInputDialog::getInt(parent, QStringLiteral("Learning"), label, 10, 1, 1000000, 1, &ok);
     if (!ok) {
         return;
     }

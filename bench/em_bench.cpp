@@ -3,7 +3,6 @@
 
 #include "inference/e_step.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
 #include "support/random_network.h"
 
 namespace quillmap {
@@ -29,24 +28,16 @@ std::unique_ptr<BayesNet> hundredNodeNetwork(double missing) {
     return net;
 }
 
-// One EM iteration's E-step (tree loaded with the parameters, every case entered).
+// One EM iteration's E-step (parameters loaded, every case with a missing value evaluated).
 void BM_EStepWithMissingValues(benchmark::State& state) {
     const auto net = hundredNodeNetwork(0.10);
-    JunctionTree::build(*net);
-    JunctionTree& tree = *JunctionTree::of(*net);
-    EStep eStep(*net, tree);
+    EStep eStep(*net);
     eStep.prepare();
     for (auto _ : state) {
-        tree.loadParameters();
         eStep.run();
     }
-    const double cells = static_cast<double>(tree.totalCliqueCells());
-    state.counters["clique_cells"] = cells;
-    state.counters["cliques"] = static_cast<double>(tree.cliques().size());
     state.counters["cases_per_second"] =
         benchmark::Counter(5000.0, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["clique_cells_per_second"] =
-        benchmark::Counter(5000.0 * cells, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_EStepWithMissingValues)->Unit(benchmark::kMillisecond);
 

@@ -116,8 +116,7 @@ std::unique_ptr<NetworkDocument> openWithData(CliContext& context, const RunOpti
     const NetworkDocument::LoadResult loaded = document->loadDataCasesFrom(options.data);
     if (loaded != NetworkDocument::LoadResult::Loaded) {
         if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
-            context.prompter.message(Severity::Error,
-                                     "error occured when using EM to evaluated parameters");
+            context.prompter.message(Severity::Error, document->estimationFailure());
         }
         return nullptr;
     }

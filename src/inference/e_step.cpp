@@ -9,7 +9,7 @@ namespace quillmap {
 bool EStep::prepare() {
     nodes_.clear();
     for (BnNode* node : net_.bnNodes()) {
-        if (!node->tables.expectedCounts || node->familyClique < 0) {
+        if (!node->tables.expectedCounts) {
             return false;
         }
         nodes_.push_back(node);
@@ -55,11 +55,20 @@ bool EStep::prepare() {
             }
         }
     }
-    componentMask_.assign(tree_.componentCount(), false);
     return true;
 }
 
-bool EStep::run() {
+JunctionTree* EStep::loadedTree() {
+    const JunctionTree* existing = JunctionTree::of(net_);
+    if ((existing == nullptr || !existing->matches(net_)) && !JunctionTree::build(net_)) {
+        return nullptr;
+    }
+    JunctionTree* tree = JunctionTree::of(net_);
+    return tree->loadParameters() ? tree : nullptr;
+}
+
+bool EStep::run(const CaseProgress& progress) {
+    failure_.clear();
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         FamilyTable& counts = *nodes_[i]->tables.expectedCounts;
         const std::span<const double> fixed = observed_[i].values();
@@ -70,23 +79,35 @@ bool EStep::run() {
     }
     // Made at the first intervening case of the iteration, with this iteration's parameters.
     std::unique_ptr<BayesNet> interventional;
+    JunctionTree* tree = nullptr;
+    constexpr std::size_t kProgressEvery = 256;
     for (std::size_t k = 0; k < cases_.size(); ++k) {
+        if (progress && k % kProgressEvery == 0 && k > 0 && !progress(cases_[k])) {
+            return false;
+        }
         if (intervened_[k]) {
             if (!addInterventionalPosteriors(k, interventional)) {
                 return false;
             }
             continue;
         }
+        if (tree == nullptr) {
+            tree = loadedTree();
+            if (tree == nullptr) {
+                return false;
+            }
+            componentMask_.assign(tree->componentCount(), false);
+        }
         std::fill(componentMask_.begin(), componentMask_.end(), false);
         for (std::size_t at = offsets_[k]; at < offsets_[k + 1]; ++at) {
-            componentMask_[tree_.componentOfNode(*nodes_[nodeList_[at]])] = true;
+            componentMask_[tree->componentOfNode(*nodes_[nodeList_[at]])] = true;
         }
-        if (tree_.enterCase(*net_.caseTable, cases_[k], &componentMask_) != 0) {
+        if (tree->enterCase(*net_.caseTable, cases_[k], &componentMask_) != 0) {
             return false;
         }
         for (std::size_t at = offsets_[k]; at < offsets_[k + 1]; ++at) {
             BnNode& node = *nodes_[nodeList_[at]];
-            if (!tree_.addFamilyPosterior(node, *node.tables.expectedCounts)) {
+            if (!tree->addFamilyPosterior(node, *node.tables.expectedCounts)) {
                 return false;
             }
         }

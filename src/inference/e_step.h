@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -15,25 +17,34 @@ namespace quillmap {
 // a case (the child not intervened on) adds 1 to its observed cell whatever the parameters, so
 // those counts are taken once from the case columns; each iteration then adds, for the cases
 // in which a family member is missing, the family's posterior: from the junction tree, or by
-// elimination in an interventional copy when the case intervenes.
+// elimination in an interventional copy when the case intervenes. Complete data never needs
+// the tree; it is compiled only when a case needs it.
 class EStep {
   public:
-    EStep(BayesNet& net, JunctionTree& tree) : net_(net), tree_(tree) {}
+    // Told the number of cases done in the running E-step; false cancels it.
+    using CaseProgress = std::function<bool(std::size_t casesDone)>;
+
+    explicit EStep(BayesNet& net) : net_(net) {}
 
     // Counts the parameter-free part and lists the (case, node) pairs that need posteriors.
     bool prepare();
-    // Fills every node's expected counts under the current working CPDs; the tree must hold
-    // them (loadParameters).
-    bool run();
+    // Fills every node's expected counts under the current working CPDs. False on failure
+    // (failure() tells why when it is known) and when progress cancelled it.
+    bool run(const CaseProgress& progress = {});
+
+    // Why run failed, worded for the user; empty when no specific reason is known.
+    const std::string& failure() const { return failure_; }
 
     // Cases that need at least one posterior.
     std::size_t posteriorCaseCount() const { return cases_.size(); }
 
   private:
     bool addInterventionalPosteriors(std::size_t entry, std::unique_ptr<BayesNet>& copy);
+    // The network's junction tree, compiled when missing or stale, loaded with the parameters.
+    JunctionTree* loadedTree();
 
     BayesNet& net_;
-    JunctionTree& tree_;
+    std::string failure_;
     std::vector<BnNode*> nodes_;
     std::vector<FamilyTable> observed_;  // per node: counts of fully observed cases
     // The cases needing posteriors, ascending, with their nodes (indices into nodes_) in

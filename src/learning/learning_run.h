@@ -56,8 +56,6 @@ enum class CloseReason { None, Ok, Cancel };
 // (see learning/run_driver.h). Jobs start through the launcher; each comes back as one result.
 class LearningRun {
   public:
-    static constexpr double kKeepWindow = 5.0;
-
     // network must have its ids compacted (learning works on copies that share its data).
     LearningRun(const CanvasNet& network, RunMode mode, Prompter& prompter, JobLauncher& launcher,
                 LearningSettings settings = {});

@@ -6,7 +6,7 @@
 
 #include "common/random.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
+#include "common/user_error.h"
 #include "learning/move.h"
 #include "learning/progress_files.h"
 #include "learning/structure_search.h"
@@ -17,7 +17,6 @@ namespace {
 
 // Constants of the greedy climb.
 constexpr int kMovesPerReestimation = 15;
-constexpr double kKeepWindow = 5.0;
 constexpr std::size_t kRecentStructures = 4;
 
 void seedFor(const SearchJob& job) {
@@ -43,18 +42,43 @@ void raiseBest(SearchJob& job, double best) {
     }
 }
 
+// Re-estimates net for job; a failure with a reason is kept in the job. False when stopped or
+// failed.
+bool estimateFor(SearchJob& job, BayesNet& net, const StopFlag& stop) {
+    try {
+        return reestimate(net, stop);
+    } catch (const UserError& error) {
+        job.failure = error.what();
+        return false;
+    }
+}
+
 // A copy of the job's network with data, under the job's prior; null when it cannot work.
-std::unique_ptr<BayesNet> copyForJob(const SearchJob& job, std::size_t minimumNodes) {
+std::unique_ptr<BayesNet> copyForJob(SearchJob& job, std::size_t minimumNodes) {
     if (job.baseNet == nullptr) {
         return nullptr;
     }
     auto net = std::make_unique<BayesNet>();
     if (!net->workingCopy(*job.baseNet) || net->nodeCount() < minimumNodes ||
-        net->dataState != DataState::Loaded || !net->caseTable ||
-        !scoreUnderPrior(*net, job.prior)) {
+        net->dataState != DataState::Loaded || !net->caseTable) {
+        return nullptr;
+    }
+    EmReport report;
+    if (!scoreUnderPrior(*net, job.prior, &report)) {
+        job.failure = report.failure;
         return nullptr;
     }
     return net;
+}
+
+// randomizeStructure for a job: a failure with a reason is kept in the job.
+bool randomizeFor(SearchJob& job, BayesNet& net, const StopFlag& stop) {
+    try {
+        return randomizeStructure(net, stop, kWorkerAbort);
+    } catch (const UserError& error) {
+        job.failure = error.what();
+        return false;
+    }
 }
 
 std::unique_ptr<BayesNet> copyOf(const BayesNet& net) {
@@ -98,7 +122,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
     const StopFlag& stop = *environment.stop;
     double best = startingBest(*job);
     std::unique_ptr<BayesNet> net = copyForJob(*job, 2);
-    if (!net || (job->randomStart && !randomizeStructure(*net, stop, kWorkerAbort))) {
+    if (!net || (job->randomStart && !randomizeFor(*job, *net, stop))) {
         post(results, WorkerKind::Greedy, WorkerResult::Status::FailedBeforeWork, std::move(job));
         return;
     }
@@ -153,8 +177,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
             break;
         }
         net->invalidateScore();
-        if (!JunctionTree::build(*net) ||
-            !runEm(*net, stop, result == ApplyResult::Applied ? kWorkerAbort : kNeverAbort)) {
+        if (!estimateFor(*job, *net, result == ApplyResult::Applied ? stop : neverStops())) {
             break;
         }
         climbLine(environment, job->prior, *net, total, result);
@@ -217,8 +240,7 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
     std::vector<StoredNetwork> kept{job->stored.front()};
     job->stored.clear();
     applyStoredNetwork(*net, kept.front());
-    JunctionTree::build(*net);
-    runEm(*net);
+    estimateFor(*job, *net, neverStops());
     scoreUnderPrior(*net, prior);
     const double start = net->currentScore;
     best = std::max(best, start);
@@ -260,9 +282,7 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
                 // A failed step leaves the unset score, which keeps the candidate out.
                 rebuildAllTables(*changed);
                 changed->setScore(kUnsetScore);
-                if (JunctionTree::build(*changed)) {
-                    runEm(*changed);
-                }
+                estimateFor(*job, *changed, neverStops());
                 score = changed->currentScore;
             }
             structure = StoredNetwork::fromNetwork(*changed);
@@ -297,7 +317,6 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
                         if (!installed) {
                             applyStoredNetwork(*net, structure);
                             rebuildAllTables(*net);
-                            JunctionTree::build(*net);
                             installed = true;
                         }
                         scoreUnderPrior(*net, q);
@@ -325,7 +344,7 @@ void randomizationWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment
         return;
     }
     seedFor(*job);
-    if (!randomizeStructure(*net, *environment.stop, kWorkerAbort)) {
+    if (!randomizeFor(*job, *net, *environment.stop)) {
         post(results, WorkerKind::Randomization, WorkerResult::Status::AttemptFailed,
              std::move(job));
         return;

@@ -212,6 +212,9 @@ bool runLearning(CliContext& context, const RunOptions& options, RunMode mode) {
     }
     const DriveReport report = driveRun(run, results, drive);
     printSummary(run, report);
+    if (run.failedJobs() != 0 && !run.jobFailure().empty()) {
+        throw UserError("a learning job failed: " + run.jobFailure() + "; the run was stopped");
+    }
     if (run.failedJobs() != 0) {
         throw UserError(
             "a learning job could not start (it needs a network of two or more nodes "

@@ -6,9 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "inference/interventions.h"
+#include "inference/case_components.h"
 #include "inference/junction_tree.h"
-#include "inference/variable_elimination.h"
 #include "model/bayes_net.h"
 
 namespace quillmap {
@@ -16,9 +15,10 @@ namespace quillmap {
 // The expectation step of EM for one network, structure and data. A family observed in full in
 // a case (the child not intervened on) adds 1 to its observed cell whatever the parameters, so
 // those counts are taken once from the case columns; each iteration then adds, for the cases
-// in which a family member is missing, the family's posterior: from the junction tree, or by
-// elimination in an interventional copy when the case intervenes. Complete data never needs
-// the tree; it is compiled only when a case needs it.
+// in which a family member is missing, the family's posterior from the components of the case's
+// missing values (see CaseComponents). Complete data never needs a junction tree; the global
+// tree is compiled only for a case whose missing values form a component too large for one
+// table, and used when it can be.
 class EStep {
   public:
     // Told the number of cases done in the running E-step; false cancels it.
@@ -39,8 +39,10 @@ class EStep {
     std::size_t posteriorCaseCount() const { return cases_.size(); }
 
   private:
-    bool addInterventionalPosteriors(std::size_t entry, std::unique_ptr<BayesNet>& copy);
-    // The network's junction tree, compiled when missing or stale, loaded with the parameters.
+    // The family posteriors of a case without interventions from the global junction tree.
+    bool addTreePosteriors(JunctionTree& tree, std::size_t entry);
+    // The network's junction tree, compiled when missing or stale, loaded with the parameters;
+    // null when it cannot be compiled.
     JunctionTree* loadedTree();
 
     BayesNet& net_;
@@ -54,11 +56,10 @@ class EStep {
     std::vector<std::uint32_t> nodeList_;
     std::vector<bool> intervened_;
     std::vector<bool> componentMask_;
+    bool treeUsable_ = true;
 
-    Eliminator eliminator_;
+    std::unique_ptr<CaseComponents> components_;
     Potential posterior_;
-    Assignment evidence_;
-    InterventionRecord record_;
 };
 
 }  // namespace quillmap

@@ -206,6 +206,11 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
         }
         trace.push_back(net->currentScore);
     }
+    if (!job->failure.empty()) {
+        // The climb could not estimate a structure it reached: the job failed, and says why.
+        post(results, WorkerKind::Greedy, WorkerResult::Status::FailedBeforeWork, std::move(job));
+        return;
+    }
     job->finalStructure = StoredNetwork::fromNetwork(*net);
     job->movesApplied = total;
     job->familyScoresComputed = search.familyScoresComputed();
@@ -345,7 +350,10 @@ void randomizationWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment
     }
     seedFor(*job);
     if (!randomizeFor(*job, *net, *environment.stop)) {
-        post(results, WorkerKind::Randomization, WorkerResult::Status::AttemptFailed,
+        // A structure that cannot be estimated is a failure, not an unlucky draw.
+        post(results, WorkerKind::Randomization,
+             job->failure.empty() ? WorkerResult::Status::AttemptFailed
+                                  : WorkerResult::Status::FailedBeforeWork,
              std::move(job));
         return;
     }

@@ -5,8 +5,8 @@
 #include <deque>
 
 #include "common/random.h"
-#include "inference/em.h"
 #include "common/user_error.h"
+#include "inference/em.h"
 #include "learning/move.h"
 #include "learning/progress_files.h"
 #include "learning/structure_search.h"
@@ -118,6 +118,7 @@ void climbLine(const WorkerEnvironment& environment, PriorSetting prior, const B
 
 void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
                   ResultChannel& results) {
+    job->failure.clear();
     seedFor(*job);
     const StopFlag& stop = *environment.stop;
     double best = startingBest(*job);
@@ -222,6 +223,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
 
 void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
                        ResultChannel& results) {
+    job->failure.clear();
     // The generator keeps the state a new thread starts with: only the node order of
     // evaluateAll draws from it here.
     const StopFlag& stop = *environment.stop;
@@ -287,7 +289,11 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
                 // A failed step leaves the unset score, which keeps the candidate out.
                 rebuildAllTables(*changed);
                 changed->setScore(kUnsetScore);
-                estimateFor(*job, *changed, neverStops());
+                try {
+                    reestimate(*changed);
+                } catch (const UserError&) {
+                    // the unset score keeps the candidate out
+                }
                 score = changed->currentScore;
             }
             structure = StoredNetwork::fromNetwork(*changed);
@@ -342,6 +348,7 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
 
 void randomizationWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
                          ResultChannel& results) {
+    job->failure.clear();
     std::unique_ptr<BayesNet> net = copyForJob(*job, 2);
     if (!net) {
         post(results, WorkerKind::Randomization, WorkerResult::Status::FailedBeforeWork,

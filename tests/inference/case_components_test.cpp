@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "common/user_error.h"
 #include "inference/case_components.h"
+#include "inference/em.h"
 #include "inference/variable_elimination.h"
 #include "support/random_network.h"
 
@@ -180,6 +182,16 @@ TEST(CaseComponents, AComponentBeyondTheCapFailsAndSaysWhy) {
     EXPECT_NE(why.find("needs a table of 102400000 cells (782 MiB), beyond the limit"),
               std::string::npos)
         << why;
+
+    // EM says the same, not the generic message, and keeps no number it did not compute.
+    net.setPrior(0);
+    try {
+        reestimate(net);
+        ADD_FAILURE() << "the estimation cannot succeed";
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()), why);
+    }
+    EXPECT_FALSE(isScoreSet(net.currentScore));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using testing::runQuillmap;
 
 // Complete data on a planted 100-gene network whose junction tree would need cliques far
-// beyond the table cap: scoring, estimating and climbing need no tree at all.
+// beyond the table cap: scoring, estimating, climbing and learning need no tree at all.
 TEST(PlantedNetworkCommands, CompleteDataOnAHundredGenesNeedNoJunctionTree) {
     testing::TempDir dir;
     std::mt19937 rng(2024);
@@ -55,6 +55,13 @@ TEST(PlantedNetworkCommands, CompleteDataOnAHundredGenesNeedNoJunctionTree) {
     ASSERT_EQ(climbed.exitCode, 0) << climbed.err;
     const auto result = readNetworkFile(dir.path() / "climbed.bn");
     EXPECT_GE(result->edgeCount(), 174u);
+
+    const auto learned =
+        runQuillmap({"learn", "--network", "genes.bn", "--data", "genes.txt", "--out", "out",
+                     "--jobs-per-prior", "1", "--time-limit", "2s", "--seed", "1", "--threads", "1"},
+                    dir.path());
+    EXPECT_EQ(learned.exitCode, 0) << learned.err;
+    EXPECT_EQ(learned.err.find("could not start"), std::string::npos) << learned.err;
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ struct PlantedNetwork {
         }
         dir.write("data.txt", text);
         // The same data with one value changed, as a node with a stale copy would hold it.
-        text[text.find("\t-2")] = ' ';
+        text.replace(text.find("\t-2"), 3, "\t0");
         dir.write("other/data.txt", text);
         EXPECT_EQ(run({QUILLMAP_BINARY, "new-network", "--data", "data.txt", "-o", "net.bn"},
                       dir.path())

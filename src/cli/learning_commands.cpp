@@ -238,8 +238,8 @@ bool driveLearning(CliContext& context, const RunOptions& options, RunMode mode,
 // starts, so its jobs work from exactly the network rank 0's jobs name.
 class NoJobs final : public JobLauncher {
   public:
-    void launch(std::unique_ptr<SearchJob> /*job*/, const WorkerEnvironment& /*environment*/)
-        override {}
+    void launch(std::unique_ptr<SearchJob> /*job*/,
+                const WorkerEnvironment& /*environment*/) override {}
     void shutdown() override {}
 };
 

@@ -69,8 +69,8 @@ Welcome welcomeWorkers(const Session& session, std::optional<std::uint64_t> chec
             const std::uint64_t theirs = in.u64();
             capacity = in.u32();
             in.expectEnd();
-            answer = !checksum           ? Answer::ControllerNotReady
-                     : !ready            ? Answer::WorkerNotReady
+            answer = !checksum             ? Answer::ControllerNotReady
+                     : !ready              ? Answer::WorkerNotReady
                      : theirs != *checksum ? Answer::InputsDiffer
                                            : Answer::Accepted;
         } catch (const wire::MalformedMessage&) {
@@ -84,8 +84,9 @@ Welcome welcomeWorkers(const Session& session, std::optional<std::uint64_t> chec
         if (answer == Answer::Accepted && delivered && capacity > 0) {
             welcome.accepted.push_back({message->source, capacity});
         } else if (answer != Answer::ControllerNotReady) {
-            log << "rank " << message->source << " refused: "
-                << (delivered ? reason(answer) : "it did not take rank 0's answer") << std::endl;
+            log << "rank " << message->source
+                << " refused: " << (delivered ? reason(answer) : "it did not take rank 0's answer")
+                << std::endl;
         }
     }
     for (int rank = 1; rank < session.size(); ++rank) {

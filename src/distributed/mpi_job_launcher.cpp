@@ -94,8 +94,8 @@ void MpiJobLauncher::loop() {
 
 bool MpiJobLauncher::canDispatchLocked() const {
     return !queue_.empty() && std::any_of(ranks_.begin(), ranks_.end(), [](const Rank& rank) {
-               return !rank.lost && rank.running < rank.worker.capacity;
-           });
+        return !rank.lost && rank.running < rank.worker.capacity;
+    });
 }
 
 bool MpiJobLauncher::stepLocked(Clock::time_point now) {
@@ -105,8 +105,8 @@ bool MpiJobLauncher::stepLocked(Clock::time_point now) {
         stopSent_ = true;
         stopSeen_ = now;
         for (Rank& rank : ranks_) {
-            if (!rank.lost && !mpi::sendWithin(rank.worker.rank, mpi::Tag::Stop, {},
-                                               now + options_.sendLimit)) {
+            if (!rank.lost &&
+                !mpi::sendWithin(rank.worker.rank, mpi::Tag::Stop, {}, now + options_.sendLimit)) {
                 loseLocked(rank, "did not take the stop request");
             }
         }
@@ -233,8 +233,7 @@ void MpiJobLauncher::dispatchLocked(Clock::time_point now, bool& active) {
         queue_.pop_front();
         const std::uint64_t id = nextId_++;
         const std::vector<std::uint8_t> bytes = wire::encodeJob(id, *work.job);
-        if (!mpi::sendWithin(chosen->worker.rank, mpi::Tag::Job, bytes,
-                             now + options_.sendLimit)) {
+        if (!mpi::sendWithin(chosen->worker.rank, mpi::Tag::Job, bytes, now + options_.sendLimit)) {
             queue_.push_front(std::move(work));
             loseLocked(*chosen, "did not take a job");
             if (everyWorkerLost_) {
@@ -271,9 +270,9 @@ void MpiJobLauncher::loseLocked(Rank& rank, const char* why) {
         std::all_of(ranks_.begin(), ranks_.end(), [](const Rank& r) { return r.lost; });
     if (options_.log != nullptr) {
         *options_.log << "rank " << rank.worker.rank << " " << why << "; "
-                      << (everyWorkerLost_ ? "no worker rank is left, the run stops"
-                                           : std::to_string(requeued) +
-                                                 " job(s) of it go to other ranks")
+                      << (everyWorkerLost_
+                              ? "no worker rank is left, the run stops"
+                              : std::to_string(requeued) + " job(s) of it go to other ranks")
                       << std::endl;
     }
 }

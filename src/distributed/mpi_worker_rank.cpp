@@ -173,8 +173,8 @@ bool serveJobs(const mpi::Session& session, const BayesNet& baseNet,
                 try {
                     job = wire::decodeJob(message->bytes);
                 } catch (const wire::MalformedMessage& error) {
-                    return leave((std::string("a malformed job from rank 0: ") + error.what())
-                                     .c_str());
+                    return leave(
+                        (std::string("a malformed job from rank 0: ") + error.what()).c_str());
                 }
                 jobs.start(job.id, std::move(job.job));
             }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillmap::wire {

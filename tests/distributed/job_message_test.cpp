@@ -30,7 +30,8 @@ SearchJob localChangeJob() {
     job.randomStart = true;
     job.seed = 0xFEDCBA9876543210ull;
     job.bestByPrior = {{0, -120.25}, {5, kUnsetScore}};
-    job.stored.push_back(structure({{1, 2}, {3, 2}, {4294967295u, 1}}, {{5, -10.5}, {0, -11.0}}, 5));
+    job.stored.push_back(
+        structure({{1, 2}, {3, 2}, {4294967295u, 1}}, {{5, -10.5}, {0, -11.0}}, 5));
     return job;
 }
 

@@ -210,10 +210,10 @@ struct PlantedNetwork {
         // The same data with one value changed, as a node with a stale copy would hold it.
         text.replace(text.find("\t-2"), 3, "\t0");
         dir.write("other/data.txt", text);
-        EXPECT_EQ(run({QUILLMAP_BINARY, "new-network", "--data", "data.txt", "-o", "net.bn"},
-                      dir.path())
-                      .status,
-                  0);
+        EXPECT_EQ(
+            run({QUILLMAP_BINARY, "new-network", "--data", "data.txt", "-o", "net.bn"}, dir.path())
+                .status,
+            0);
         auto planted = readNetworkFile(dir.path() / "net.bn");
         for (const auto& [from, to] : edges) {
             auto edge = std::make_unique<CanvasEdge>();
@@ -225,9 +225,9 @@ struct PlantedNetwork {
     }
 
     std::vector<std::string> learn(std::vector<std::string> more) const {
-        std::vector<std::string> arguments{"learn", "--mpi",  "--network", "net.bn", "--data",
-                                           "data.txt", "--out", "out",     "--yes",  "--threads",
-                                           "1"};
+        std::vector<std::string> arguments{"learn",  "--mpi",     "--network", "net.bn",
+                                           "--data", "data.txt",  "--out",     "out",
+                                           "--yes",  "--threads", "1"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return arguments;
     }
@@ -266,9 +266,9 @@ TEST(MpiRun, ARunWithAJobLimitGivesAFolderTheAveragingImports) {
     ASSERT_EQ(averaged.status, 0) << averaged.err;
     EXPECT_EQ(averaged.out.rfind("averaged\trun.matrix\t8 nodes", 0), 0u) << averaged.out;
 
-    const Finished scored = run({QUILLMAP_BINARY, "score", "--network", "planted.bn", "--data",
-                                 "data.txt", "--prior", "5"},
-                                planted.dir.path());
+    const Finished scored = run(
+        {QUILLMAP_BINARY, "score", "--network", "planted.bn", "--data", "data.txt", "--prior", "5"},
+        planted.dir.path());
     ASSERT_EQ(scored.status, 0) << scored.err;
     ASSERT_EQ(scored.out.rfind("score\t", 0), 0u) << scored.out;
     const double plantedScore = std::stod(scored.out.substr(6));
@@ -280,8 +280,8 @@ TEST(MpiRun, SigtermLeavesWellFormedFilesAndAFinalCheckpoint) {
     const fs::path out = planted.dir.path() / "out";
     const Started started =
         start(mpirun(planted.learn({"--jobs-per-prior", "1000000"})), planted.dir.path());
-    ASSERT_TRUE(waitForText(out / "~climb0.txt", "counter_prior0_search=5",
-                            std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        waitForText(out / "~climb0.txt", "counter_prior0_search=5", std::chrono::seconds(30)));
     // `timeout` passes the signal to mpirun, which passes it to every rank and kills them
     // one second later.
     ASSERT_EQ(::kill(started.pid, SIGTERM), 0);
@@ -298,8 +298,8 @@ TEST(MpiRun, AKilledWorkerRankDoesNotHangRankZero) {
     const fs::path out = planted.dir.path() / "out";
     const Started started =
         start(mpirun(planted.learn({"--jobs-per-prior", "1000000"})), planted.dir.path());
-    ASSERT_TRUE(waitForText(out / "~climb0.txt", "counter_prior0_search=5",
-                            std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        waitForText(out / "~climb0.txt", "counter_prior0_search=5", std::chrono::seconds(30)));
     const pid_t worker = rankProcess(planted.dir.path(), 1);
     ASSERT_GT(worker, 0);
     const auto killed = Clock::now();
@@ -337,8 +337,7 @@ TEST(MpiRun, RankZeroRefusesAWorkerRankWhoseDataDiffers) {
               std::string::npos)
         << finished.err;
     // The run goes on with rank 1; the refused rank's failure shows in mpirun's status.
-    EXPECT_NE(finished.err.find(" jobs on 1 worker ranks in "), std::string::npos)
-        << finished.err;
+    EXPECT_NE(finished.err.find(" jobs on 1 worker ranks in "), std::string::npos) << finished.err;
     EXPECT_NE(finished.out.find("ended\ttime limit"), std::string::npos) << finished.out;
     EXPECT_NE(finished.status, 0);
     EXPECT_NE(finished.status, 124) << "timed out";

@@ -18,6 +18,13 @@
 #include "model/network_edits.h"
 #include "model/partial_order.h"
 
+#ifdef QUILLMAP_MPI
+#include "distributed/input_checksum.h"
+#include "distributed/mpi_handshake.h"
+#include "distributed/mpi_job_launcher.h"
+#include "distributed/mpi_worker_rank.h"
+#endif
+
 namespace quillmap {
 
 namespace {
@@ -36,6 +43,7 @@ struct RunOptions {
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::optional<std::uint64_t> seed;
     bool yes = false;
+    bool mpi = false;
 };
 
 // A signal handler can reach only static storage; the flag is read by the run's driver.
@@ -46,10 +54,11 @@ extern "C" void onStopSignal(int /*signal*/) {
     stopSignalled.store(true);
 }
 
-// SIGINT and SIGTERM request a stop while it lives; a second signal ends the process.
+// SIGINT and SIGTERM request a stop while it lives; a second signal ends the process. Under
+// mpirun also SIGUSR1, which mpirun passes on to every rank without killing them.
 class StopSignals {
   public:
-    StopSignals() {
+    explicit StopSignals(bool withUser1 = false) : withUser1_(withUser1) {
         stopSignalled.store(false);
         struct sigaction action = {};
         action.sa_handler = onStopSignal;
@@ -57,17 +66,25 @@ class StopSignals {
         action.sa_flags = SA_RESETHAND;
         sigaction(SIGINT, &action, &previousInt_);
         sigaction(SIGTERM, &action, &previousTerm_);
+        if (withUser1_) {
+            sigaction(SIGUSR1, &action, &previousUser1_);
+        }
     }
     ~StopSignals() {
         sigaction(SIGINT, &previousInt_, nullptr);
         sigaction(SIGTERM, &previousTerm_, nullptr);
+        if (withUser1_) {
+            sigaction(SIGUSR1, &previousUser1_, nullptr);
+        }
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
   private:
+    bool withUser1_;
     struct sigaction previousInt_ = {};
     struct sigaction previousTerm_ = {};
+    struct sigaction previousUser1_ = {};
 };
 
 // "30s", "10m", "2h" or plain seconds.
@@ -172,12 +189,10 @@ void printSummary(const LearningRun& run, const DriveReport& report) {
               << '\n';
 }
 
-bool runLearning(CliContext& context, const RunOptions& options, RunMode mode) {
-    context.prompter.setAssumeYes(options.yes);
-    std::unique_ptr<NetworkDocument> document = openWithData(context, options);
-    if (!document) {
-        return false;
-    }
+// Runs the learning run on the opened network with the launcher's workers, whose results come
+// through the channel, and prints its summary.
+bool driveLearning(CliContext& context, const RunOptions& options, RunMode mode,
+                   const CanvasNet& network, ResultChannel& results, JobLauncher& launcher) {
     std::error_code error;
     std::filesystem::create_directories(options.out, error);
     if (!std::filesystem::is_directory(options.out)) {
@@ -203,10 +218,7 @@ bool runLearning(CliContext& context, const RunOptions& options, RunMode mode) {
     request.importFolder = options.out;
     request.outputFolder = options.out;
 
-    StopSignals signals;
-    ResultChannel results;
-    WorkerThreads threads(results, options.threads);
-    LearningRun run(*document->network(), mode, context.prompter, threads, settings);
+    LearningRun run(network, mode, context.prompter, launcher, settings);
     if (run.start(request) != StartOutcome::Started) {
         return false;
     }
@@ -221,6 +233,123 @@ bool runLearning(CliContext& context, const RunOptions& options, RunMode mode) {
             "with data cases); the run was stopped");
     }
     return run.closeReason() == CloseReason::Ok;
+}
+
+#ifdef QUILLMAP_MPI
+// Starts nothing: a worker rank builds the controller's base network through a run it never
+// starts, so its jobs work from exactly the network rank 0's jobs name.
+class NoJobs final : public JobLauncher {
+  public:
+    void launch(std::unique_ptr<SearchJob> /*job*/,
+                const WorkerEnvironment& /*environment*/) override {}
+    void shutdown() override {}
+};
+
+void printTraffic(const MpiTraffic& traffic, std::size_t workerRanks,
+                  std::chrono::steady_clock::duration elapsed) {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    const auto perJob = [&](std::uint64_t bytes, std::uint64_t jobs) {
+        return std::to_string(jobs == 0 ? 0 : bytes / jobs);
+    };
+    std::cerr << "rank 0: " << traffic.resultsReceived << " jobs on " << workerRanks
+              << " worker ranks in " << formatGeneral(seconds, 3) << " s ("
+              << formatGeneral(seconds > 0 ? traffic.resultsReceived / seconds : 0.0, 4)
+              << " jobs/s); per job " << perJob(traffic.jobBytes, traffic.jobsSent)
+              << " bytes out, " << perJob(traffic.resultBytes, traffic.resultsReceived)
+              << " bytes back; " << traffic.lostRanks << " ranks lost" << std::endl;
+}
+
+// One run over the ranks of mpirun: every rank reads the inputs; rank 0 runs the controller
+// and writes every file, every other rank runs jobs.
+bool runLearningOverMpi(CliContext& context, const RunOptions& options, RunMode mode) {
+    mpi::Session session;
+    if (session.size() < 2) {
+        throw UserError("--mpi needs two or more ranks (mpirun -n N with N >= 2)");
+    }
+    StopSignals signals(true);
+    std::unique_ptr<NetworkDocument> document;
+    std::string failure;
+    try {
+        document = openWithData(context, options);
+    } catch (const UserError& error) {
+        failure = error.what();
+    }
+    std::optional<std::uint64_t> checksum;
+    if (document) {
+        checksum = inputChecksum({options.network, options.data, options.order});
+    }
+    const std::chrono::milliseconds helloWait = std::chrono::minutes(2);
+    if (session.rank() != 0) {
+        if (!failure.empty()) {
+            std::cerr << "rank " << session.rank() << ": " << failure << std::endl;
+        }
+        if (!mpi::greetController(session, checksum, options.threads, helloWait, std::cerr) ||
+            !document) {
+            return false;
+        }
+        NoJobs idle;
+        const LearningRun shadow(*document->network(), mode, context.prompter, idle);
+        WorkerRankOptions worker;
+        worker.capacity = options.threads;
+        worker.localStop = &stopSignalled;
+        return serveJobs(session, shadow.baseNet(), worker);
+    }
+    const mpi::Welcome welcome = mpi::welcomeWorkers(session, checksum, helloWait, std::cerr);
+    if (welcome.someSilent) {
+        session.abortAtEnd();
+    }
+    if (!failure.empty()) {
+        throw UserError(failure);
+    }
+    if (!document) {
+        return false;
+    }
+    if (welcome.accepted.empty()) {
+        throw UserError("no worker rank holds rank 0's network and data; the run did not start");
+    }
+    ResultChannel results;
+    MpiLaunchOptions launch;
+    launch.noWorkersLeft = &stopSignalled;
+    launch.log = &std::cerr;
+    MpiJobLauncher launcher(results, welcome.accepted, launch);
+    const auto begin = std::chrono::steady_clock::now();
+    const bool finished =
+        driveLearning(context, options, mode, *document->network(), results, launcher);
+    launcher.release();
+    const MpiTraffic traffic = launcher.traffic();
+    printTraffic(traffic, welcome.accepted.size(), std::chrono::steady_clock::now() - begin);
+    if (traffic.lostRanks == 0) {
+        return finished;
+    }
+    if (launcher.everyWorkerLost()) {
+        context.prompter.message(Severity::Error,
+                                 "every worker rank was lost; the run stopped with its checkpoint");
+    }
+    // A lost rank would keep the others waiting in MPI's final handshake: the job ends by an
+    // abort once everything is written.
+    std::cout.flush();
+    session.abortAtEnd();
+    return false;
+}
+#endif
+
+bool runLearning(CliContext& context, const RunOptions& options, RunMode mode) {
+    context.prompter.setAssumeYes(options.yes);
+    if (options.mpi) {
+#ifdef QUILLMAP_MPI
+        return runLearningOverMpi(context, options, mode);
+#else
+        throw UserError("this quillmap was built without MPI; --mpi is not available");
+#endif
+    }
+    std::unique_ptr<NetworkDocument> document = openWithData(context, options);
+    if (!document) {
+        return false;
+    }
+    StopSignals signals;
+    ResultChannel results;
+    WorkerThreads threads(results, options.threads);
+    return driveLearning(context, options, mode, *document->network(), results, threads);
 }
 
 }  // namespace
@@ -254,6 +383,9 @@ void addLearningCommands(CLI::App& app, CliContext& context) {
     learn->add_option("--threads", options->threads, "worker threads running at once")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    learn->add_flag("--mpi", options->mpi,
+                    "one run over the ranks of mpirun: rank 0 runs the controller and writes the "
+                    "files, every other rank runs jobs on --threads threads");
     learn->callback([&context, options] {
         runCommand(context,
                    [&] { return runLearning(context, *options, RunMode::GreedyLearning); });

@@ -30,8 +30,36 @@ std::filesystem::path bothGoodFile(const std::filesystem::path& run) {
     return run / "~bothgood.txt";
 }
 
+namespace {
+
+thread_local AppendCapture* capture = nullptr;
+
+}  // namespace
+
+AppendCapture::AppendCapture() : outer_(capture) {
+    capture = this;
+}
+
+AppendCapture::~AppendCapture() {
+    capture = outer_;
+}
+
+void AppendCapture::keep(const std::filesystem::path& file, const std::string& text) {
+    appends_.push_back({file, text});
+}
+
+std::vector<AppendCapture::Append> AppendCapture::take() {
+    std::vector<Append> taken;
+    taken.swap(appends_);
+    return taken;
+}
+
 void append(const std::filesystem::path& file, const std::string& text) {
     if (file.empty() || file.parent_path().empty()) {
+        return;
+    }
+    if (capture != nullptr) {
+        capture->keep(file, text);
         return;
     }
     std::ofstream out(file, std::ios::app | std::ios::binary);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "model/score_cache.h"
 
@@ -21,6 +22,29 @@ std::filesystem::path bothGoodFile(const std::filesystem::path& run);
 
 // Appends text to the file (nothing when folder is empty or the file cannot be opened).
 void append(const std::filesystem::path& file, const std::string& text);
+// While it lives, the appends of the thread that made it are kept here instead of written: a
+// worker whose controller runs in another process sends its progress lines along with its result.
+class AppendCapture {
+  public:
+    struct Append {
+        std::filesystem::path file;
+        std::string text;
+    };
+
+    AppendCapture();
+    ~AppendCapture();
+    AppendCapture(const AppendCapture&) = delete;
+    AppendCapture& operator=(const AppendCapture&) = delete;
+
+    void keep(const std::filesystem::path& file, const std::string& text);
+    // The appends kept so far, in order; the capture goes on empty.
+    std::vector<Append> take();
+
+  private:
+    AppendCapture* outer_;
+    std::vector<Append> appends_;
+};
+
 // Empties the file (creating it).
 void truncate(const std::filesystem::path& file);
 

@@ -1,0 +1,294 @@
+#include "distributed/mpi_job_launcher.h"
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+
+#include "distributed/job_message.h"
+#include "distributed/wire_bytes.h"
+#include "learning/progress_files.h"
+
+namespace quillmap {
+
+namespace {
+
+// Messages read per pass, so that a flood of results does not hold back the jobs to send.
+constexpr int kReceivesPerPass = 64;
+constexpr auto kShortestPause = std::chrono::microseconds(50);
+constexpr auto kLongestPause = std::chrono::microseconds(2000);
+
+}  // namespace
+
+MpiJobLauncher::MpiJobLauncher(ResultChannel& results, std::vector<mpi::WorkerRank> workers,
+                               MpiLaunchOptions options)
+    : results_(results), options_(options) {
+    const Clock::time_point now = Clock::now();
+    for (const mpi::WorkerRank& worker : workers) {
+        ranks_.push_back({worker, 0, false, now});
+    }
+    everyWorkerLost_ = ranks_.empty();
+    thread_ = std::thread(&MpiJobLauncher::loop, this);
+}
+
+MpiJobLauncher::~MpiJobLauncher() {
+    release();
+}
+
+void MpiJobLauncher::launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = environment.stop;
+        queue_.push_back({std::move(job), environment});
+    }
+    wake_.notify_one();
+}
+
+void MpiJobLauncher::shutdown() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    queue_.clear();
+    // The run's stop request reaches the ranks, and the stop grace bounds the wait.
+    idle_.wait(lock, [this] { return out_.empty() || released_; });
+    stop_ = nullptr;
+}
+
+void MpiJobLauncher::release() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (released_) {
+            return;
+        }
+        quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    const Clock::time_point deadline = Clock::now() + options_.sendLimit;
+    for (Rank& rank : ranks_) {
+        if (!rank.lost) {
+            mpi::sendWithin(rank.worker.rank, mpi::Tag::Quit, {}, deadline);
+        }
+    }
+    idle_.notify_all();
+}
+
+MpiTraffic MpiJobLauncher::traffic() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return traffic_;
+}
+
+bool MpiJobLauncher::everyWorkerLost() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return everyWorkerLost_;
+}
+
+void MpiJobLauncher::loop() {
+    auto pause = kShortestPause;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_) {
+        const bool active = stepLocked(Clock::now());
+        pause = active ? kShortestPause : std::min(pause * 2, kLongestPause);
+        wake_.wait_for(lock, pause, [this] { return quit_ || canDispatchLocked(); });
+    }
+}
+
+bool MpiJobLauncher::canDispatchLocked() const {
+    return !queue_.empty() && std::any_of(ranks_.begin(), ranks_.end(), [](const Rank& rank) {
+        return !rank.lost && rank.running < rank.worker.capacity;
+    });
+}
+
+bool MpiJobLauncher::stepLocked(Clock::time_point now) {
+    bool active = false;
+    const bool stopping = stop_ != nullptr && stop_->level() != 0;
+    if (stopping && !stopSent_) {
+        stopSent_ = true;
+        stopSeen_ = now;
+        for (Rank& rank : ranks_) {
+            if (!rank.lost &&
+                !mpi::sendWithin(rank.worker.rank, mpi::Tag::Stop, {}, now + options_.sendLimit)) {
+                loseLocked(rank, "did not take the stop request");
+            }
+        }
+        active = true;
+    }
+    receiveLocked(now, active);
+    for (Rank& rank : ranks_) {
+        if (!rank.lost && now - rank.lastHeard > options_.silenceLimit) {
+            loseLocked(rank, "stopped answering");
+            active = true;
+        }
+    }
+    if (stopSent_ && now - stopSeen_ > options_.stopGrace && !out_.empty()) {
+        // Jobs that do not stop in time are given up: the final checkpoint goes first.
+        for (auto& [id, out] : out_) {
+            if (Rank* rank = findLocked(out.rank); rank != nullptr && rank->running > 0) {
+                --rank->running;
+            }
+            failLocked(std::move(out.work), out.kind);
+        }
+        out_.clear();
+        active = true;
+    }
+    if (everyWorkerLost_) {
+        if (options_.noWorkersLeft != nullptr) {
+            options_.noWorkersLeft->store(true);
+        }
+        if (stopping) {
+            while (!queue_.empty()) {
+                Work work = std::move(queue_.front());
+                queue_.pop_front();
+                const WorkerKind kind = work.job->worker;
+                failLocked(std::move(work), kind);
+            }
+        }
+    } else {
+        dispatchLocked(now, active);
+    }
+    if (out_.empty()) {
+        idle_.notify_all();
+    }
+    return active;
+}
+
+void MpiJobLauncher::receiveLocked(Clock::time_point now, bool& active) {
+    for (int i = 0; i < kReceivesPerPass; ++i) {
+        std::optional<mpi::Incoming> message = mpi::poll();
+        if (!message) {
+            return;
+        }
+        active = true;
+        Rank* rank = findLocked(message->source);
+        if (rank == nullptr || rank->lost) {
+            continue;
+        }
+        rank->lastHeard = now;
+        if (message->tag == mpi::Tag::Result) {
+            onResultLocked(*rank, message->bytes);
+        } else if (message->tag == mpi::Tag::Leaving) {
+            loseLocked(*rank, "left the run");
+        }
+    }
+}
+
+void MpiJobLauncher::onResultLocked(Rank& rank, const std::vector<std::uint8_t>& bytes) {
+    wire::ResultMessage message;
+    try {
+        message = wire::decodeResult(bytes);
+    } catch (const wire::MalformedMessage& error) {
+        loseLocked(rank, (std::string("sent a malformed result (") + error.what() + ")").c_str());
+        return;
+    }
+    const auto it = out_.find(message.id);
+    if (it == out_.end() || it->second.rank != rank.worker.rank) {
+        return;  // a job already given up
+    }
+    Out out = std::move(it->second);
+    out_.erase(it);
+    if (rank.running > 0) {
+        --rank.running;
+    }
+    ++traffic_.resultsReceived;
+    traffic_.resultBytes += bytes.size();
+    SearchJob& job = *out.work.job;
+    // Lines go only to the files of the run's prior settings.
+    std::set<PriorSetting> priors{job.prior};
+    for (const auto& [prior, best] : job.bestByPrior) {
+        priors.insert(prior);
+    }
+    const std::filesystem::path& folder = out.work.environment.outputFolder;
+    for (const wire::ProgressLine& line : message.lines) {
+        if (priors.count(line.prior) == 0) {
+            continue;
+        }
+        progress::append(line.file == wire::ProgressLine::File::Climb
+                             ? progress::climbFile(folder, line.prior)
+                             : progress::changeFile(folder, line.prior),
+                         line.text);
+    }
+    WorkerResult result;
+    result.kind = out.kind;
+    result.status = message.status;
+    if (message.job) {
+        wire::takeOutputs(job, *message.job);
+        result.job = std::move(out.work.job);
+    }
+    results_.push(std::move(result));
+}
+
+void MpiJobLauncher::dispatchLocked(Clock::time_point now, bool& active) {
+    while (!queue_.empty()) {
+        Rank* chosen = nullptr;
+        for (Rank& rank : ranks_) {
+            if (!rank.lost && rank.running < rank.worker.capacity &&
+                (chosen == nullptr || rank.running < chosen->running)) {
+                chosen = &rank;
+            }
+        }
+        if (chosen == nullptr) {
+            return;
+        }
+        active = true;
+        Work work = std::move(queue_.front());
+        queue_.pop_front();
+        const std::uint64_t id = nextId_++;
+        const std::vector<std::uint8_t> bytes = wire::encodeJob(id, *work.job);
+        if (!mpi::sendWithin(chosen->worker.rank, mpi::Tag::Job, bytes, now + options_.sendLimit)) {
+            queue_.push_front(std::move(work));
+            loseLocked(*chosen, "did not take a job");
+            if (everyWorkerLost_) {
+                return;
+            }
+            continue;
+        }
+        ++traffic_.jobsSent;
+        traffic_.jobBytes += bytes.size();
+        ++chosen->running;
+        const WorkerKind kind = work.job->worker;
+        out_.emplace(id, Out{chosen->worker.rank, kind, std::move(work)});
+    }
+}
+
+void MpiJobLauncher::loseLocked(Rank& rank, const char* why) {
+    if (rank.lost) {
+        return;
+    }
+    rank.lost = true;
+    rank.running = 0;
+    ++traffic_.lostRanks;
+    std::size_t requeued = 0;
+    for (auto it = out_.begin(); it != out_.end();) {
+        if (it->second.rank == rank.worker.rank) {
+            queue_.push_front(std::move(it->second.work));
+            it = out_.erase(it);
+            ++requeued;
+        } else {
+            ++it;
+        }
+    }
+    everyWorkerLost_ =
+        std::all_of(ranks_.begin(), ranks_.end(), [](const Rank& r) { return r.lost; });
+    if (options_.log != nullptr) {
+        *options_.log << "rank " << rank.worker.rank << " " << why << "; "
+                      << (everyWorkerLost_
+                              ? "no worker rank is left, the run stops"
+                              : std::to_string(requeued) + " job(s) of it go to other ranks")
+                      << std::endl;
+    }
+}
+
+void MpiJobLauncher::failLocked(Work work, WorkerKind kind) {
+    WorkerResult result;
+    result.kind = kind;
+    result.status = WorkerResult::Status::FailedBeforeWork;
+    result.job = std::move(work.job);
+    results_.push(std::move(result));
+}
+
+MpiJobLauncher::Rank* MpiJobLauncher::findLocked(int rank) {
+    const auto it = std::find_if(ranks_.begin(), ranks_.end(),
+                                 [rank](const Rank& r) { return r.worker.rank == rank; });
+    return it == ranks_.end() ? nullptr : &*it;
+}
+
+}  // namespace quillmap

@@ -69,5 +69,26 @@ void BM_RunEm(benchmark::State& state) {
 }
 BENCHMARK(BM_RunEm)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// Entering cases into the junction tree alone: every case of the hundred-node network with 10 %
+// missing values (the first thousand cases), every connected part evaluated.
+void BM_EnterCasesIntoTree(benchmark::State& state) {
+    const auto net = hundredNodeNetwork(0.10);
+    JunctionTree::build(*net);
+    JunctionTree& tree = *JunctionTree::of(*net);
+    tree.loadParameters();
+    const CaseTable& cases = *net->caseTable;
+    const std::size_t caseCount = 1000;
+    for (auto _ : state) {
+        for (std::size_t c = 0; c < caseCount; ++c) {
+            tree.enterCase(cases, c);
+        }
+    }
+    const double cells = static_cast<double>(tree.totalCliqueCells());
+    state.counters["clique_cells"] = cells;
+    state.counters["clique_cells_per_second"] = benchmark::Counter(
+        static_cast<double>(caseCount) * cells, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_EnterCasesIntoTree)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quillmap

@@ -75,11 +75,14 @@ CliqueForest spanningForest(const std::vector<std::vector<std::size_t>>& cliques
             shared[j] = 0;
         }
     }
+    // Among equal weights the pairs closest in clique order come first: the cliques around one
+    // hub node then form a path rather than a star, and a star's centre would multiply every
+    // other message into each message it sends (quadratic in the number of cliques).
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.weight != b.weight) {
             return a.weight > b.weight;
         }
-        return a.i != b.i ? a.i < b.i : a.j < b.j;
+        return a.j != b.j ? a.j < b.j : a.i > b.i;
     });
     CliqueForest forest;
     DisjointSets sets(k);

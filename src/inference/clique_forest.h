@@ -18,8 +18,8 @@ struct CliqueForest {
 
 // Maximum-weight spanning forest over the cliques (members ascending, indices below
 // nodeCount), an edge's weight being the number of members the two cliques share; among equal
-// weights the pair with the smaller indices first. Cliques that share nothing are never
-// joined, so every connected part of the graph gets a tree of its own.
+// weights the pair (i, j) with the smaller j first, then the larger i. Cliques that share
+// nothing are never joined, so every connected part of the graph gets a tree of its own.
 CliqueForest spanningForest(const std::vector<std::vector<std::size_t>>& cliques,
                             std::size_t nodeCount);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "inference/clique_forest.h"
 #include "inference/triangulation.h"
@@ -15,6 +16,7 @@ namespace {
 // (cells of true value below the smallest double, 1e-308, next to it): it is made again with a
 // rescale after every factor. Cells more than 1e-100 below the largest are negligible.
 constexpr double kUnderflowGuard = 1e-200;
+constexpr double kImpossible = -std::numeric_limits<double>::infinity();
 
 double largestCell(std::span<const double> values) {
     double largest = 0.0;
@@ -24,20 +26,36 @@ double largestCell(std::span<const double> values) {
     return largest;
 }
 
-// Divides the values by their largest cell and returns its log; -infinity when all are 0 (or
-// not finite), leaving them as they are.
+// Scales the values by a power of two that brings their largest cell into [1, 2) and returns
+// the exponent taken out (the values were divided by 2^exponent); -infinity when all are 0 (or
+// not finite), leaving them as they are. Powers of two keep every cell exact and need no
+// logarithm per message.
 double scaleToLargestOne(std::span<double> values) {
     const double largest = largestCell(values);
     if (!(largest > 0.0) || !std::isfinite(largest)) {
-        return -std::numeric_limits<double>::infinity();
+        return kImpossible;
     }
-    if (largest != 1.0) {
-        const double factor = 1.0 / largest;
+    int exponent = std::ilogb(largest);
+    const auto taken = static_cast<double>(exponent);
+    while (exponent != 0) {
+        // 2^-exponent itself may not be a double (subnormal largest cells): at most two steps.
+        const int step = std::clamp(exponent, -1000, 1000);
+        const double factor = std::ldexp(1.0, -step);
         for (double& v : values) {
             v *= factor;
         }
+        exponent -= step;
     }
-    return std::log(largest);
+    return taken;
+}
+
+// A message whose largest cell lies within [2^-30, 2^30] is left as it is (its scale exponent
+// is 0): rescaling every message would cost a pass over it, and a product of such messages
+// drifts only slowly towards the underflow guard, where the careful path takes over.
+double rescaleOutsideBand(std::span<double> values, double largest) {
+    constexpr double kLow = 0x1p-30;
+    constexpr double kHigh = 0x1p30;
+    return largest >= kLow && largest <= kHigh ? 0.0 : scaleToLargestOne(values);
 }
 
 }  // namespace
@@ -336,12 +354,14 @@ void JunctionTree::computeMessage(std::size_t edge) {
     };
     double logScale = collect(separator.from, separator.reverse, false, work);
     sumOut();
-    if (!(largestCell(message.values()) >= kUnderflowGuard)) {
+    double largest = largestCell(message.values());
+    if (!(largest >= kUnderflowGuard)) {
         logScale = collect(separator.from, separator.reverse, true, work);
         sumOut();
+        largest = largestCell(message.values());
     }
     // An impossible case leaves the message all 0 with log scale -infinity.
-    messageLogScale_[edge] = logScale + scaleToLargestOne(message.values());
+    messageLogScale_[edge] = logScale + rescaleOutsideBand(message.values(), largest);
 }
 
 const std::vector<double>& JunctionTree::belief(std::size_t clique) {
@@ -443,7 +463,7 @@ double JunctionTree::caseLogLikelihood(std::size_t component) {
     if (!(total > 0.0)) {
         return -std::numeric_limits<double>::infinity();
     }
-    return std::log(total) + beliefLogScale_[root];
+    return std::log(total) + beliefLogScale_[root] * std::numbers::ln2;
 }
 
 std::size_t JunctionTree::componentOfNode(const BnNode& node) const {

@@ -21,10 +21,11 @@ namespace quillmap {
 // disagree with it instead of re-laying them out, so that every step replays plans built once
 // and nothing is allocated per case.
 //
-// Scale: the clique tables and every message are scaled to a largest cell of 1 as they are
-// made, and the logarithm of each scale is carried beside them, so that a case's probability
-// and its family posteriors stay exact however long a chain of missing values is; a product
-// that still comes out too small to trust is recomputed rescaling after every factor.
+// Scale: the clique tables are scaled by a power of two to a largest cell in [1, 2), and every
+// message whose largest cell leaves [2^-30, 2^30] likewise, as they are made; the exponent is
+// carried beside each, so that a case's probability and its family posteriors stay exact
+// however long a chain of missing values is. A product that still comes out too small to
+// trust is made again with a rescale after every factor.
 class JunctionTree : public JunctionTreeBase {
   public:
     struct Clique {
@@ -93,8 +94,8 @@ class JunctionTree : public JunctionTreeBase {
     void schedule();
     void applyEvidence(std::size_t clique);
     // The clique's table with the case's evidence times every incoming message but the one
-    // across skipEdge (none when it is separators_.size()), into out; returns the log of the
-    // scale out was divided by. rescaleEach rescales after every factor.
+    // across skipEdge (none when it is separators_.size()), into out; returns the base-2 log
+    // of the scale out was divided by. rescaleEach rescales after every factor.
     double collect(std::size_t clique, std::size_t skipEdge, bool rescaleEach,
                    std::vector<double>& out);
     void computeMessage(std::size_t edge);
@@ -111,9 +112,9 @@ class JunctionTree : public JunctionTreeBase {
 
     std::vector<std::size_t> rootOfComponent_;  // first clique of each tree
 
-    // Per clique: its table without evidence (largest cell 1) and the log of the scale it was
-    // divided by, the table with evidence, the belief with its total and log scale, and a work
-    // buffer. A table's true values are its cells times exp(log scale).
+    // Per clique: its table without evidence (largest cell in [1, 2)) and the base-2 log of the
+    // scale it was divided by, the table with evidence, the belief with its total and log
+    // scale, and a work buffer. A table's true values are its cells times 2^(log scale).
     std::vector<Potential> full_;
     std::vector<double> fullLogScale_;
     std::vector<std::vector<double>> withEvidence_;
@@ -122,8 +123,8 @@ class JunctionTree : public JunctionTreeBase {
     std::vector<double> beliefLogScale_;
     std::vector<bool> beliefReady_;
     std::vector<std::vector<double>> work_;
-    // Per separator edge: the message (largest cell 1, or all 0) with its log scale, and the
-    // plans that make and use it.
+    // Per separator edge: the message (largest cell in [2^-30, 2^30], or all 0) with its
+    // base-2 log scale, and the plans that make and use it.
     std::vector<Potential> messages_;
     std::vector<double> messageLogScale_;
     std::vector<CellWalk> cliqueToMessage_;

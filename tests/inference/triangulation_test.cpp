@@ -164,11 +164,18 @@ TEST(CliqueForest, OneTreePerConnectedPart) {
 }
 
 TEST(CliqueForest, PrefersTheLargestIntersections) {
-    // {0,1,2} and {1,2,3} share two nodes; {0,1,2} and {0,4}, {1,2,3} and {3,4}... only the
-    // heaviest edges that close no cycle are kept.
+    // The first two and the last two cliques share two nodes each, the first and the last
+    // only one: that edge would close a cycle and is left out.
     const Cliques cliques{{0, 1, 2}, {1, 2, 3}, {1, 3, 4}};
     const CliqueForest forest = spanningForest(cliques, 5);
     EXPECT_EQ(forest.edges, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 2}}));
+}
+
+TEST(CliqueForest, CliquesAroundAHubFormAPath) {
+    const Cliques cliques{{0, 1}, {0, 2}, {0, 3}, {0, 4}};
+    const CliqueForest forest = spanningForest(cliques, 5);
+    EXPECT_EQ(forest.edges,
+              (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 2}, {2, 3}}));
 }
 
 TEST(CliqueForest, FamiliesGoToTheFirstCliqueHoldingThem) {

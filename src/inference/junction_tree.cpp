@@ -322,42 +322,52 @@ void JunctionTree::applyEvidence(std::size_t clique) {
     applyWalk(walk, out.data(), values.data(), [](double& d, double s) { d = s; });
 }
 
-double JunctionTree::collect(std::size_t clique, std::size_t skipEdge, bool rescaleEach,
-                             std::vector<double>& out) {
+double JunctionTree::collectRescaling(std::size_t clique, std::size_t skipEdge,
+                                      std::vector<double>& out) {
     out = withEvidence_[clique];
-    double logScale = fullLogScale_[clique];
-    if (rescaleEach) {
-        logScale += scaleToLargestOne(out);
-    }
+    double logScale = fullLogScale_[clique] + scaleToLargestOne(out);
     for (std::size_t in : cliques_[clique].incoming) {
-        if (in == skipEdge) {
-            continue;
-        }
-        applyWalk(messageIntoTarget_[in], out.data(), messages_[in].values().data(),
-                  [](double& d, double s) { d *= s; });
-        logScale += messageLogScale_[in];
-        if (rescaleEach) {
-            logScale += scaleToLargestOne(out);
+        if (in != skipEdge) {
+            applyWalk(messageIntoTarget_[in], out.data(), messages_[in].values().data(),
+                      [](double& d, double s) { d *= s; });
+            logScale += messageLogScale_[in] + scaleToLargestOne(out);
         }
     }
     return logScale;
 }
 
-void JunctionTree::computeMessage(std::size_t edge) {
+double JunctionTree::remakeMessageRescaling(std::size_t edge) {
     const Separator& separator = separators_[edge];
     std::vector<double>& work = work_[separator.from];
+    const double logScale = collectRescaling(separator.from, separator.reverse, work);
     Potential& message = messages_[edge];
-    const auto sumOut = [&] {
-        message.fillZeros();
-        applyWalk(cliqueToMessage_[edge], message.values().data(), work.data(),
-                  [](double& d, double s) { d += s; });
-    };
-    double logScale = collect(separator.from, separator.reverse, false, work);
-    sumOut();
+    message.fillZeros();
+    applyWalk(cliqueToMessage_[edge], message.values().data(), work.data(),
+              [](double& d, double s) { d += s; });
+    return logScale;
+}
+
+void JunctionTree::computeMessage(std::size_t edge) {
+    // The common case, kept in one piece so that the walks inline: no rescaling until the
+    // message shows that the product came too close to underflow.
+    const Separator& separator = separators_[edge];
+    std::vector<double>& work = work_[separator.from];
+    work = withEvidence_[separator.from];
+    double logScale = fullLogScale_[separator.from];
+    for (std::size_t in : cliques_[separator.from].incoming) {
+        if (in != separator.reverse) {
+            applyWalk(messageIntoTarget_[in], work.data(), messages_[in].values().data(),
+                      [](double& d, double s) { d *= s; });
+            logScale += messageLogScale_[in];
+        }
+    }
+    Potential& message = messages_[edge];
+    message.fillZeros();
+    applyWalk(cliqueToMessage_[edge], message.values().data(), work.data(),
+              [](double& d, double s) { d += s; });
     double largest = largestCell(message.values());
     if (!(largest >= kUnderflowGuard)) {
-        logScale = collect(separator.from, separator.reverse, true, work);
-        sumOut();
+        logScale = remakeMessageRescaling(edge);
         largest = largestCell(message.values());
     }
     // An impossible case leaves the message all 0 with log scale -infinity.
@@ -367,20 +377,26 @@ void JunctionTree::computeMessage(std::size_t edge) {
 const std::vector<double>& JunctionTree::belief(std::size_t clique) {
     if (!beliefReady_[clique]) {
         std::vector<double>& b = beliefs_[clique];
-        const std::size_t none = separators_.size();
-        const auto total = [&b] {
-            double sum = 0.0;
-            for (double v : b) {
-                sum += v;
-            }
-            return sum;
-        };
-        beliefLogScale_[clique] = collect(clique, none, false, b);
-        beliefTotal_[clique] = total();
-        if (!(beliefTotal_[clique] >= kUnderflowGuard)) {
-            beliefLogScale_[clique] = collect(clique, none, true, b);
-            beliefTotal_[clique] = total();
+        b = withEvidence_[clique];
+        double logScale = fullLogScale_[clique];
+        for (std::size_t in : cliques_[clique].incoming) {
+            applyWalk(messageIntoTarget_[in], b.data(), messages_[in].values().data(),
+                      [](double& d, double s) { d *= s; });
+            logScale += messageLogScale_[in];
         }
+        double total = 0.0;
+        for (double v : b) {
+            total += v;
+        }
+        if (!(total >= kUnderflowGuard)) {
+            logScale = collectRescaling(clique, separators_.size(), b);
+            total = 0.0;
+            for (double v : b) {
+                total += v;
+            }
+        }
+        beliefTotal_[clique] = total;
+        beliefLogScale_[clique] = logScale;
         beliefReady_[clique] = true;
     }
     return beliefs_[clique];

@@ -93,11 +93,13 @@ class JunctionTree : public JunctionTreeBase {
     bool makeTables();
     void schedule();
     void applyEvidence(std::size_t clique);
-    // The clique's table with the case's evidence times every incoming message but the one
-    // across skipEdge (none when it is separators_.size()), into out; returns the base-2 log
-    // of the scale out was divided by. rescaleEach rescales after every factor.
-    double collect(std::size_t clique, std::size_t skipEdge, bool rescaleEach,
-                   std::vector<double>& out);
+    // The careful path for products that came too close to underflow. collectRescaling puts
+    // the clique's table with the case's evidence times every incoming message but the one
+    // across skipEdge (none when it is separators_.size()) into out, rescaling after every
+    // factor, and returns the base-2 log of the scale out was divided by;
+    // remakeMessageRescaling makes the edge's message from it and returns its log scale.
+    double collectRescaling(std::size_t clique, std::size_t skipEdge, std::vector<double>& out);
+    double remakeMessageRescaling(std::size_t edge);
     void computeMessage(std::size_t edge);
     // The clique's belief (scaled) and its total.
     const std::vector<double>& belief(std::size_t clique);

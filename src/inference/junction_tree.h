@@ -72,8 +72,8 @@ class JunctionTree : public JunctionTreeBase {
     bool addFamilyPosterior(const BnNode& node, Potential& counts);
     // After enterCase returned 0 with the component evaluated: the natural logarithm of the
     // probability of the case's evidence on the component's nodes under the loaded
-    // parameters; -infinity when the evidence is impossible. The components' values add up to
-    // the case's log-likelihood.
+    // parameters; -infinity when the evidence is impossible, NaN for a component the case did
+    // not evaluate. The components' values add up to the case's log-likelihood.
     double caseLogLikelihood(std::size_t component);
 
     const std::vector<Clique>& cliques() const { return cliques_; }

@@ -1,10 +1,12 @@
 // EM on a network of 100 three-state nodes with at most two parents over 5 000 cases.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "inference/e_step.h"
 #include "inference/em.h"
+#include "inference/junction_tree.h"
 #include "support/planted_network.h"
 
 namespace quillmap {
@@ -91,6 +93,65 @@ void BM_EmOfAThousandGenesWithMissingValues(benchmark::State& state) {
     state.counters["ms_per_iteration"] = 1000.0 * seconds / std::max(iterations, 1);
 }
 BENCHMARK(BM_EmOfAThousandGenesWithMissingValues)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Entering cases into the junction tree alone: every case of the hundred-node network with 10 %
+// missing values (the first thousand cases), every connected part evaluated.
+void BM_EnterCasesIntoTree(benchmark::State& state) {
+    const auto net = hundredNodeNetwork(0.10);
+    JunctionTree::build(*net);
+    JunctionTree& tree = *JunctionTree::of(*net);
+    tree.loadParameters();
+    const CaseTable& cases = *net->caseTable;
+    const std::size_t caseCount = 1000;
+    for (auto _ : state) {
+        for (std::size_t c = 0; c < caseCount; ++c) {
+            tree.enterCase(cases, c);
+        }
+    }
+    const double cells = static_cast<double>(tree.totalCliqueCells());
+    state.counters["clique_cells"] = cells;
+    state.counters["clique_cells_per_second"] = benchmark::Counter(
+        static_cast<double>(caseCount) * cells, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_EnterCasesIntoTree)->Unit(benchmark::kMillisecond);
+
+// Compiling the junction tree of a planted network of N three-state genes: 1.7 parents per
+// gene on average (at most 3), drawn among the W genes before it. A wide window makes cliques
+// over the cell cap, and the build is refused (built = 0).
+void BM_BuildTree(benchmark::State& state) {
+    std::mt19937 rng(23);
+    BayesNet net;
+    std::vector<BnNode*> nodes;
+    std::discrete_distribution<int> parentCount({0.1, 0.3, 0.4, 0.2});
+    for (int i = 0; i < state.range(0); ++i) {
+        nodes.push_back(testing::addStateNode(net, "G" + std::to_string(i), 3));
+        const int parents = i == 0 ? 0 : parentCount(rng);
+        for (int p = 0; p < parents; ++p) {
+            BnNode* from = nodes[static_cast<std::size_t>(
+                std::uniform_int_distribution<int>(
+                std::max(0, i - static_cast<int>(state.range(1))), i - 1)(rng))];
+            const std::vector<GraphEdge*>& in = nodes.back()->inList();
+            if (std::none_of(in.begin(), in.end(),
+                             [&](const GraphEdge* e) { return e->from() == from; })) {
+                testing::addParent(net, from, nodes.back());
+            }
+        }
+    }
+    bool built = false;
+    for (auto _ : state) {
+        built = JunctionTree::build(net);
+    }
+    const JunctionTree* tree = JunctionTree::of(net);
+    state.counters["built"] = built ? 1 : 0;
+    state.counters["cliques"] = tree ? static_cast<double>(tree->cliques().size()) : 0.0;
+    state.counters["largest_clique_cells"] =
+        tree ? static_cast<double>(tree->largestCliqueCells()) : 0.0;
+    state.counters["clique_cells"] = tree ? static_cast<double>(tree->totalCliqueCells()) : 0.0;
+}
+BENCHMARK(BM_BuildTree)
+    ->Args({2000, 6})
+    ->Args({10000, 6})
+    ->Args({2000, 20})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmap

@@ -1,53 +1,70 @@
 #include "inference/junction_tree.h"
 
 #include <algorithm>
-#include <numeric>
-#include <set>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "inference/clique_forest.h"
+#include "inference/triangulation.h"
 
 namespace quillmap {
 
 namespace {
 
-// Union-find over clique indices, for the spanning tree and the connected parts.
-class DisjointSets {
-  public:
-    explicit DisjointSets(std::size_t n) : parent_(n) {
-        std::iota(parent_.begin(), parent_.end(), std::size_t{0});
-    }
-    std::size_t find(std::size_t x) {
-        while (parent_[x] != x) {
-            parent_[x] = parent_[parent_[x]];
-            x = parent_[x];
-        }
-        return x;
-    }
-    bool join(std::size_t a, std::size_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) {
-            return false;
-        }
-        parent_[std::max(a, b)] = std::min(a, b);
-        return true;
-    }
+// A product whose largest cell is below this may have lost cells to underflow that matter
+// (cells of true value below the smallest double, 1e-308, next to it): it is made again with a
+// rescale after every factor. Cells more than 1e-100 below the largest are negligible.
+constexpr double kUnderflowGuard = 1e-200;
+constexpr double kImpossible = -std::numeric_limits<double>::infinity();
 
-  private:
-    std::vector<std::size_t> parent_;
-};
-
-bool insertSorted(std::vector<std::size_t>& set, std::size_t value) {
-    const auto it = std::lower_bound(set.begin(), set.end(), value);
-    if (it != set.end() && *it == value) {
-        return false;
+double largestCell(std::span<const double> values) {
+    double largest = 0.0;
+    for (double v : values) {
+        largest = std::max(largest, v);
     }
-    set.insert(it, value);
-    return true;
+    return largest;
+}
+
+// Scales the values by a power of two that brings their largest cell into [1, 2) and returns
+// the exponent taken out (the values were divided by 2^exponent); -infinity when all are 0 (or
+// not finite), leaving them as they are. Powers of two keep every cell exact and need no
+// logarithm per message.
+double scaleToLargestOne(std::span<double> values) {
+    const double largest = largestCell(values);
+    if (!(largest > 0.0) || !std::isfinite(largest)) {
+        return kImpossible;
+    }
+    int exponent = std::ilogb(largest);
+    const auto taken = static_cast<double>(exponent);
+    while (exponent != 0) {
+        // 2^-exponent itself may not be a double (subnormal largest cells): at most two steps.
+        const int step = std::clamp(exponent, -1000, 1000);
+        const double factor = std::ldexp(1.0, -step);
+        for (double& v : values) {
+            v *= factor;
+        }
+        exponent -= step;
+    }
+    return taken;
+}
+
+// A message whose largest cell lies within [2^-30, 2^30] is left as it is (its scale exponent
+// is 0): rescaling every message would cost a pass over it, and a product of such messages
+// drifts only slowly towards the underflow guard, where the careful path takes over.
+double rescaleOutsideBand(std::span<double> values, double largest) {
+    constexpr double kLow = 0x1p-30;
+    constexpr double kHigh = 0x1p30;
+    return largest >= kLow && largest <= kHigh ? 0.0 : scaleToLargestOne(values);
 }
 
 }  // namespace
 
-bool JunctionTree::build(BayesNet& net) {
+bool JunctionTree::build(BayesNet& net, OversizedClique* oversized) {
     net.junctionTree.reset();
+    if (oversized != nullptr) {
+        *oversized = {};
+    }
     for (BnNode* node : net.bnNodes()) {
         node->familyClique = -1;
     }
@@ -55,7 +72,7 @@ bool JunctionTree::build(BayesNet& net) {
         return true;
     }
     std::unique_ptr<JunctionTree> tree(new JunctionTree(net));
-    if (!tree->compile()) {
+    if (!tree->compile(oversized)) {
         return false;
     }
     for (std::size_t c = 0; c < tree->cliques_.size(); ++c) {
@@ -96,8 +113,8 @@ bool JunctionTree::matches(const BayesNet& net) const {
     return nodes == assigned;
 }
 
-bool JunctionTree::compile() {
-    // Moral graph over node indices (node order, so index order is id order).
+bool JunctionTree::compile(OversizedClique* oversized) {
+    // The steps work on node indices in node order, so index order is id order.
     std::vector<const BnNode*> nodes;
     std::vector<std::size_t> indexOf(static_cast<std::size_t>(net_.lastNodeId()) + 1, 0);
     parentsAtBuild_.assign(static_cast<std::size_t>(net_.lastNodeId()) + 1, {});
@@ -109,69 +126,39 @@ bool JunctionTree::compile() {
         }
     }
     const std::size_t n = nodes.size();
-    std::vector<std::vector<std::size_t>> adjacent(n);
-    std::set<std::pair<std::size_t, std::size_t>> queue;  // (degree, index)
-    const auto connect = [&](std::size_t a, std::size_t b, bool queued) {
-        if (a == b) {
-            return;
+    std::vector<std::uint32_t> stateCounts(n);
+    std::vector<std::vector<std::size_t>> parentsOf(n);
+    std::vector<std::vector<std::size_t>> families(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        stateCounts[i] = nodes[i]->stateCount();
+        if (stateCounts[i] == 0) {
+            return false;  // no table can be built over it
         }
-        if (queued) {
-            queue.erase({adjacent[a].size(), a});
-            queue.erase({adjacent[b].size(), b});
+        for (ElementId parent : parentsAtBuild_[nodes[i]->id()]) {
+            parentsOf[i].push_back(indexOf[parent]);
         }
-        insertSorted(adjacent[a], b);
-        insertSorted(adjacent[b], a);
-        if (queued) {
-            queue.insert({adjacent[a].size(), a});
-            queue.insert({adjacent[b].size(), b});
-        }
-    };
-    for (const BnNode* node : nodes) {
-        const std::vector<GraphEdge*>& parents = node->inList();
-        for (std::size_t i = 0; i < parents.size(); ++i) {
-            connect(indexOf[node->id()], indexOf[parents[i]->from()->id()], false);
-            for (std::size_t j = i + 1; j < parents.size(); ++j) {
-                connect(indexOf[parents[i]->from()->id()], indexOf[parents[j]->from()->id()],
-                        false);
-            }
-        }
+        families[i] = parentsOf[i];
+        families[i].push_back(i);
+        std::sort(families[i].begin(), families[i].end());
+        families[i].erase(std::unique(families[i].begin(), families[i].end()), families[i].end());
     }
 
-    // Triangulation by minimum degree; each elimination proposes a clique.
-    for (std::size_t i = 0; i < n; ++i) {
-        queue.insert({adjacent[i].size(), i});
+    EliminationCliques elimination =
+        eliminationCliques(moralGraph(parentsOf), stateCounts, kMaxAllocatedCells);
+    if (!elimination.oversized.empty()) {
+        if (oversized != nullptr) {
+            for (std::size_t v : elimination.oversized) {
+                oversized->nodes.push_back(nodes[v]->id());
+                oversized->stateCounts.push_back(stateCounts[v]);
+            }
+        }
+        return false;
     }
-    std::vector<std::vector<std::size_t>> members;  // cliques as node indices, ascending
-    std::vector<std::vector<std::size_t>> cliquesOf(n);
-    while (!queue.empty()) {
-        const std::size_t x = queue.begin()->second;
-        queue.erase(queue.begin());
-        std::vector<std::size_t> candidate = adjacent[x];
-        insertSorted(candidate, x);
-        // Only a clique holding x can hold the candidate.
-        const bool contained =
-            std::any_of(cliquesOf[x].rbegin(), cliquesOf[x].rend(), [&](std::size_t k) {
-                return std::includes(members[k].begin(), members[k].end(), candidate.begin(),
-                                     candidate.end());
-            });
-        if (!contained) {
-            for (std::size_t v : candidate) {
-                cliquesOf[v].push_back(members.size());
-            }
-            members.push_back(candidate);
-            const std::vector<std::size_t> neighbours = adjacent[x];
-            for (std::size_t i = 0; i < neighbours.size(); ++i) {
-                for (std::size_t j = i + 1; j < neighbours.size(); ++j) {
-                    connect(neighbours[i], neighbours[j], true);
-                }
-            }
-        }
-        for (std::size_t y : adjacent[x]) {
-            queue.erase({adjacent[y].size(), y});
-            adjacent[y].erase(std::lower_bound(adjacent[y].begin(), adjacent[y].end(), x));
-            queue.insert({adjacent[y].size(), y});
-        }
-        adjacent[x].clear();
+    const std::vector<std::vector<std::size_t>>& members = elimination.cliques;
+    const CliqueForest forest = spanningForest(members, n);
+    const std::optional<std::vector<std::size_t>> homes = familyHomes(members, families, n);
+    if (!homes) {
+        return false;
     }
 
     const std::size_t k = members.size();
@@ -180,99 +167,39 @@ bool JunctionTree::compile() {
         for (std::size_t v : members[c]) {
             cliques_[c].vars.push_back(nodes[v]->id());
         }
+        cliques_[c].component = forest.componentOf[c];
     }
+    componentCount_ = forest.componentCount;
+    rootOfComponent_.assign(componentCount_, k);
+    for (std::size_t c = k; c-- > 0;) {
+        rootOfComponent_[cliques_[c].component] = c;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        cliques_[(*homes)[i]].assigned.push_back(nodes[i]);
+    }
+    addSeparators(forest.edges);
+    schedule();
+    return true;
+}
 
-    // Maximum-weight spanning forest over the clique intersections. Empty intersections would
-    // only join separate parts and be removed again, so they are never candidates.
-    struct Candidate {
-        std::size_t weight;
-        std::size_t i;
-        std::size_t j;
-    };
-    std::vector<Candidate> candidates;
-    std::vector<std::size_t> shared(k, 0);
-    std::vector<std::size_t> touched;
-    for (std::size_t i = 0; i < k; ++i) {
-        touched.clear();
-        for (std::size_t v : members[i]) {
-            for (std::size_t j : cliquesOf[v]) {
-                if (j > i && shared[j]++ == 0) {
-                    touched.push_back(j);
-                }
-            }
-        }
-        for (std::size_t j : touched) {
-            candidates.push_back({shared[j], i, j});
-            shared[j] = 0;
-        }
-    }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.weight != b.weight) {
-            return a.weight > b.weight;
-        }
-        return a.i != b.i ? a.i < b.i : a.j < b.j;
-    });
-    DisjointSets forest(k);
-    for (const Candidate& c : candidates) {
-        if (!forest.join(c.i, c.j)) {
-            continue;
-        }
+void JunctionTree::addSeparators(const std::vector<std::pair<std::size_t, std::size_t>>& edges) {
+    separators_.clear();
+    for (const auto& [i, j] : edges) {
         Separator forward;
-        forward.from = c.i;
-        forward.to = c.j;
-        std::set_intersection(cliques_[c.i].vars.begin(), cliques_[c.i].vars.end(),
-                              cliques_[c.j].vars.begin(), cliques_[c.j].vars.end(),
+        forward.from = i;
+        forward.to = j;
+        std::set_intersection(cliques_[i].vars.begin(), cliques_[i].vars.end(),
+                              cliques_[j].vars.begin(), cliques_[j].vars.end(),
                               std::back_inserter(forward.vars));
         Separator backward = forward;
         std::swap(backward.from, backward.to);
         forward.reverse = separators_.size() + 1;
         backward.reverse = separators_.size();
-        cliques_[c.j].incoming.push_back(separators_.size());
-        cliques_[c.i].incoming.push_back(separators_.size() + 1);
+        cliques_[j].incoming.push_back(separators_.size());
+        cliques_[i].incoming.push_back(separators_.size() + 1);
         separators_.push_back(std::move(forward));
         separators_.push_back(std::move(backward));
     }
-    std::vector<std::size_t> componentOfRoot(k, k);
-    componentCount_ = 0;
-    for (std::size_t c = 0; c < k; ++c) {
-        const std::size_t root = forest.find(c);
-        if (componentOfRoot[root] == k) {
-            componentOfRoot[root] = componentCount_++;
-        }
-        cliques_[c].component = componentOfRoot[root];
-    }
-
-    // Each family goes to the first clique that holds all of it.
-    for (const BnNode* node : nodes) {
-        std::vector<std::size_t> family{indexOf[node->id()]};
-        for (const GraphEdge* edge : node->inList()) {
-            insertSorted(family, indexOf[edge->from()->id()]);
-        }
-        const auto home =
-            std::find_if(cliquesOf[indexOf[node->id()]].begin(),
-                         cliquesOf[indexOf[node->id()]].end(), [&](std::size_t c) {
-                             return std::includes(members[c].begin(), members[c].end(),
-                                                  family.begin(), family.end());
-                         });
-        if (home == cliquesOf[indexOf[node->id()]].end()) {
-            return false;
-        }
-        cliques_[*home].assigned.push_back(node);
-    }
-    // The tables are made when first needed (complete data never enters a case), but a tree
-    // whose tables could not be built is refused here, as if it had tried.
-    for (const Clique& clique : cliques_) {
-        std::uint64_t cells = 1;
-        for (ElementId id : clique.vars) {
-            const std::uint32_t states = net_.findBnNode(id)->stateCount();
-            if (states == 0 || cells > kMaxAllocatedCells / states) {
-                return false;
-            }
-            cells *= states;
-        }
-    }
-    schedule();
-    return true;
 }
 
 bool JunctionTree::makeTables() {
@@ -285,8 +212,11 @@ bool JunctionTree::makeTables() {
     };
     const std::size_t k = cliques_.size();
     full_.assign(k, {});
+    fullLogScale_.assign(k, 0.0);
     withEvidence_.assign(k, {});
     beliefs_.assign(k, {});
+    beliefTotal_.assign(k, 0.0);
+    beliefLogScale_.assign(k, 0.0);
     work_.assign(k, {});
     beliefReady_.assign(k, false);
     for (std::size_t c = 0; c < k; ++c) {
@@ -299,6 +229,7 @@ bool JunctionTree::makeTables() {
         work_[c].assign(cells, 0.0);
     }
     messages_.assign(separators_.size(), {});
+    messageLogScale_.assign(separators_.size(), 0.0);
     cliqueToMessage_.assign(separators_.size(), {});
     messageIntoTarget_.assign(separators_.size(), {});
     for (std::size_t e = 0; e < separators_.size(); ++e) {
@@ -353,10 +284,14 @@ bool JunctionTree::loadParameters() {
     }
     for (std::size_t c = 0; c < cliques_.size(); ++c) {
         full_[c].fillOnes();
+        fullLogScale_[c] = 0.0;
+        // Rescaled after every factor, so that a clique holding many families keeps its
+        // smallest products.
         for (const BnNode* node : cliques_[c].assigned) {
             if (!node->tables.workingCpd || !node->tables.workingCpd->multiplyInto(full_[c])) {
                 return false;
             }
+            fullLogScale_[c] += scaleToLargestOne(full_[c].values());
         }
     }
     return true;
@@ -387,30 +322,81 @@ void JunctionTree::applyEvidence(std::size_t clique) {
     applyWalk(walk, out.data(), values.data(), [](double& d, double s) { d = s; });
 }
 
+double JunctionTree::collectRescaling(std::size_t clique, std::size_t skipEdge,
+                                      std::vector<double>& out) {
+    out = withEvidence_[clique];
+    double logScale = fullLogScale_[clique] + scaleToLargestOne(out);
+    for (std::size_t in : cliques_[clique].incoming) {
+        if (in != skipEdge) {
+            applyWalk(messageIntoTarget_[in], out.data(), messages_[in].values().data(),
+                      [](double& d, double s) { d *= s; });
+            logScale += messageLogScale_[in] + scaleToLargestOne(out);
+        }
+    }
+    return logScale;
+}
+
+double JunctionTree::remakeMessageRescaling(std::size_t edge) {
+    const Separator& separator = separators_[edge];
+    std::vector<double>& work = work_[separator.from];
+    const double logScale = collectRescaling(separator.from, separator.reverse, work);
+    Potential& message = messages_[edge];
+    message.fillZeros();
+    applyWalk(cliqueToMessage_[edge], message.values().data(), work.data(),
+              [](double& d, double s) { d += s; });
+    return logScale;
+}
+
 void JunctionTree::computeMessage(std::size_t edge) {
+    // The common case, kept in one piece so that the walks inline: no rescaling until the
+    // message shows that the product came too close to underflow.
     const Separator& separator = separators_[edge];
     std::vector<double>& work = work_[separator.from];
     work = withEvidence_[separator.from];
+    double logScale = fullLogScale_[separator.from];
     for (std::size_t in : cliques_[separator.from].incoming) {
         if (in != separator.reverse) {
             applyWalk(messageIntoTarget_[in], work.data(), messages_[in].values().data(),
                       [](double& d, double s) { d *= s; });
+            logScale += messageLogScale_[in];
         }
     }
     Potential& message = messages_[edge];
     message.fillZeros();
     applyWalk(cliqueToMessage_[edge], message.values().data(), work.data(),
               [](double& d, double s) { d += s; });
+    double largest = largestCell(message.values());
+    if (!(largest >= kUnderflowGuard)) {
+        logScale = remakeMessageRescaling(edge);
+        largest = largestCell(message.values());
+    }
+    // An impossible case leaves the message all 0 with log scale -infinity.
+    messageLogScale_[edge] = logScale + rescaleOutsideBand(message.values(), largest);
 }
 
 const std::vector<double>& JunctionTree::belief(std::size_t clique) {
     if (!beliefReady_[clique]) {
         std::vector<double>& b = beliefs_[clique];
         b = withEvidence_[clique];
+        double logScale = fullLogScale_[clique];
         for (std::size_t in : cliques_[clique].incoming) {
             applyWalk(messageIntoTarget_[in], b.data(), messages_[in].values().data(),
                       [](double& d, double s) { d *= s; });
+            logScale += messageLogScale_[in];
         }
+        double total = 0.0;
+        for (double v : b) {
+            total += v;
+        }
+        if (!(total >= kUnderflowGuard)) {
+            logScale = collectRescaling(clique, separators_.size(), b);
+            total = 0.0;
+            for (double v : b) {
+                total += v;
+            }
+        }
+        beliefTotal_[clique] = total;
+        beliefLogScale_[clique] = logScale;
         beliefReady_[clique] = true;
     }
     return beliefs_[clique];
@@ -456,9 +442,14 @@ bool JunctionTree::familyPosterior(const BnNode& node, Potential& table) {
     }
     const auto c = static_cast<std::size_t>(node.familyClique);
     const std::vector<double>& b = belief(c);
+    const double total = beliefTotal_[c];
+    if (!(total > 0.0) || !std::isfinite(total)) {
+        return false;
+    }
     table.fillZeros();
+    const double scale = 1.0 / total;
     applyWalk(planScatter(full_[c], table), table.values().data(), b.data(),
-              [](double& d, double s) { d += s; });
+              [scale](double& d, double s) { d += s * scale; });
     return true;
 }
 
@@ -468,9 +459,9 @@ bool JunctionTree::addFamilyPosterior(const BnNode& node, Potential& counts) {
     }
     const auto c = static_cast<std::size_t>(node.familyClique);
     const std::vector<double>& b = belief(c);
-    double total = 0.0;
-    for (double v : b) {
-        total += v;
+    const double total = beliefTotal_[c];
+    if (!(total > 0.0) || !std::isfinite(total)) {
+        return false;
     }
     const double scale = 1.0 / total;
     applyWalk(planScatter(full_[c], counts), counts.values().data(), b.data(),
@@ -478,20 +469,45 @@ bool JunctionTree::addFamilyPosterior(const BnNode& node, Potential& counts) {
     return true;
 }
 
+double JunctionTree::caseLogLikelihood(std::size_t component) {
+    if (component >= componentCount_ || !tablesReady_ || !componentActive_[component]) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const std::size_t root = rootOfComponent_[component];
+    belief(root);
+    const double total = beliefTotal_[root];
+    if (!(total > 0.0)) {
+        return -std::numeric_limits<double>::infinity();
+    }
+    return std::log(total) + beliefLogScale_[root] * std::numbers::ln2;
+}
+
 std::size_t JunctionTree::componentOfNode(const BnNode& node) const {
     return cliques_[static_cast<std::size_t>(node.familyClique)].component;
 }
 
+std::uint64_t JunctionTree::cliqueCells(std::size_t clique) const {
+    std::uint64_t cells = 1;
+    for (ElementId id : cliques_[clique].vars) {
+        cells *= net_.findBnNode(id)->stateCount();
+    }
+    return cells;
+}
+
 std::uint64_t JunctionTree::totalCliqueCells() const {
     std::uint64_t total = 0;
-    for (const Clique& clique : cliques_) {
-        std::uint64_t cells = 1;
-        for (ElementId id : clique.vars) {
-            cells *= net_.findBnNode(id)->stateCount();
-        }
-        total += cells;
+    for (std::size_t c = 0; c < cliques_.size(); ++c) {
+        total += cliqueCells(c);
     }
     return total;
+}
+
+std::uint64_t JunctionTree::largestCliqueCells() const {
+    std::uint64_t largest = 0;
+    for (std::size_t c = 0; c < cliques_.size(); ++c) {
+        largest = std::max(largest, cliqueCells(c));
+    }
+    return largest;
 }
 
 }  // namespace quillmap

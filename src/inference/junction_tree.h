@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "inference/oversized_clique.h"
 #include "model/bayes_net.h"
 #include "tables/cell_walk.h"
 #include "tables/potential.h"
@@ -10,13 +12,20 @@
 namespace quillmap {
 
 // A junction tree (a forest: one tree per connected part of the network) compiled from a
-// network's structure: moral graph, triangulation by minimum degree, maximal cliques, and a
-// maximum-weight spanning tree over the clique intersections. Loaded with the nodes' working
+// network's structure in named steps: the moral graph, its triangulation into elimination
+// cliques (smallest clique table first), a maximum-weight spanning forest over the clique
+// intersections, and the assignment of every family to a clique. Loaded with the nodes' working
 // CPDs, it gives every family posterior of a data case by Shafer-Shenoy message passing.
 //
 // Tables keep one layout for the life of the tree; a case's evidence zeroes the cells that
 // disagree with it instead of re-laying them out, so that every step replays plans built once
 // and nothing is allocated per case.
+//
+// Scale: the clique tables are scaled by a power of two to a largest cell in [1, 2), and every
+// message whose largest cell leaves [2^-30, 2^30] likewise, as they are made; the exponent is
+// carried beside each, so that a case's probability and its family posteriors stay exact
+// however long a chain of missing values is. A product that still comes out too small to
+// trust is made again with a rescale after every factor.
 class JunctionTree : public JunctionTreeBase {
   public:
     struct Clique {
@@ -34,8 +43,9 @@ class JunctionTree : public JunctionTreeBase {
 
     // (Re)builds the tree of net, installs it as net.junctionTree and points every node's
     // familyClique at its clique. A network without nodes only loses its tree. On failure the
-    // network has no tree.
-    static bool build(BayesNet& net);
+    // network has no tree; when the failure is a clique whose table would exceed
+    // kMaxAllocatedCells, that clique is described in *oversized (left empty otherwise).
+    static bool build(BayesNet& net, OversizedClique* oversized = nullptr);
     // The network's tree, or null.
     static JunctionTree* of(const BayesNet& net);
 
@@ -53,11 +63,18 @@ class JunctionTree : public JunctionTreeBase {
                   const std::vector<bool>* components = nullptr);
 
     // After enterCase returned 0: fills table, built over the node's family with the case's
-    // evidence, with the unnormalised posterior of the family.
+    // evidence, with the family's posterior, normalised (cells sum to 1). False when the
+    // case's evidence has probability 0 under the loaded parameters.
     bool familyPosterior(const BnNode& node, Potential& table);
     // After enterCase returned 0: adds the normalised family posterior into counts (a table
-    // over the node's family without evidence), cell by cell with evidence included.
+    // over the node's family without evidence), cell by cell with evidence included. False,
+    // with counts unchanged, when the case's evidence has probability 0.
     bool addFamilyPosterior(const BnNode& node, Potential& counts);
+    // After enterCase returned 0 with the component evaluated: the natural logarithm of the
+    // probability of the case's evidence on the component's nodes under the loaded
+    // parameters; -infinity when the evidence is impossible, NaN for a component the case did
+    // not evaluate. The components' values add up to the case's log-likelihood.
+    double caseLogLikelihood(std::size_t component);
 
     const std::vector<Clique>& cliques() const { return cliques_; }
     const std::vector<Separator>& separators() const { return separators_; }
@@ -65,14 +82,26 @@ class JunctionTree : public JunctionTreeBase {
     // Component of the clique that holds the node's family.
     std::size_t componentOfNode(const BnNode& node) const;
     std::uint64_t totalCliqueCells() const;
+    // Cells of the largest clique table.
+    std::uint64_t largestCliqueCells() const;
 
   private:
     explicit JunctionTree(const BayesNet& net) : net_(net) {}
-    bool compile();
+    bool compile(OversizedClique* oversized);
+    void addSeparators(const std::vector<std::pair<std::size_t, std::size_t>>& edges);
+    std::uint64_t cliqueCells(std::size_t clique) const;
     bool makeTables();
     void schedule();
     void applyEvidence(std::size_t clique);
+    // The careful path for products that came too close to underflow. collectRescaling puts
+    // the clique's table with the case's evidence times every incoming message but the one
+    // across skipEdge (none when it is separators_.size()) into out, rescaling after every
+    // factor, and returns the base-2 log of the scale out was divided by;
+    // remakeMessageRescaling makes the edge's message from it and returns its log scale.
+    double collectRescaling(std::size_t clique, std::size_t skipEdge, std::vector<double>& out);
+    double remakeMessageRescaling(std::size_t edge);
     void computeMessage(std::size_t edge);
+    // The clique's belief (scaled) and its total.
     const std::vector<double>& belief(std::size_t clique);
 
     const BayesNet& net_;
@@ -83,14 +112,23 @@ class JunctionTree : public JunctionTreeBase {
     // Structure the tree was built from: parents per node id.
     std::vector<std::vector<ElementId>> parentsAtBuild_;
 
-    // Per clique: its table without evidence, with evidence, the belief and a work buffer.
+    std::vector<std::size_t> rootOfComponent_;  // first clique of each tree
+
+    // Per clique: its table without evidence (largest cell in [1, 2)) and the base-2 log of the
+    // scale it was divided by, the table with evidence, the belief with its total and log
+    // scale, and a work buffer. A table's true values are its cells times 2^(log scale).
     std::vector<Potential> full_;
+    std::vector<double> fullLogScale_;
     std::vector<std::vector<double>> withEvidence_;
     std::vector<std::vector<double>> beliefs_;
+    std::vector<double> beliefTotal_;
+    std::vector<double> beliefLogScale_;
     std::vector<bool> beliefReady_;
     std::vector<std::vector<double>> work_;
-    // Per separator edge: the message and the plans that make and use it.
+    // Per separator edge: the message (largest cell in [2^-30, 2^30], or all 0) with its
+    // base-2 log scale, and the plans that make and use it.
     std::vector<Potential> messages_;
+    std::vector<double> messageLogScale_;
     std::vector<CellWalk> cliqueToMessage_;
     std::vector<CellWalk> messageIntoTarget_;
     // Edges in an order in which every message's inputs come first (collect, then distribute),

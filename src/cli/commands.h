@@ -13,5 +13,6 @@ void addNetworkCommands(CLI::App& app, CliContext& context);    // network_comma
 void addClimbCommand(CLI::App& app, CliContext& context);       // climb_command.cpp
 void addLearningCommands(CLI::App& app, CliContext& context);   // learning_commands.cpp
 void addAveragingCommands(CLI::App& app, CliContext& context);  // averaging_commands.cpp
+void addClusterCommands(CLI::App& app, CliContext& context);    // cluster_commands.cpp
 
 }  // namespace quillmap

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     quillmap::addClimbCommand(app, context);
     quillmap::addLearningCommands(app, context);
     quillmap::addAveragingCommands(app, context);
+    quillmap::addClusterCommands(app, context);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -14,5 +14,6 @@ void addClimbCommand(CLI::App& app, CliContext& context);       // climb_command
 void addLearningCommands(CLI::App& app, CliContext& context);   // learning_commands.cpp
 void addAveragingCommands(CLI::App& app, CliContext& context);  // averaging_commands.cpp
 void addLayoutCommand(CLI::App& app, CliContext& context);      // layout_command.cpp
+void addClusterCommands(CLI::App& app, CliContext& context);    // cluster_commands.cpp
 
 }  // namespace quillmap

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     quillmap::addLearningCommands(app, context);
     quillmap::addAveragingCommands(app, context);
     quillmap::addLayoutCommand(app, context);
+    quillmap::addClusterCommands(app, context);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

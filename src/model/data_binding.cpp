@@ -5,6 +5,7 @@
 
 #include "common/user_error.h"
 #include "model/case_binding.h"
+#include "model/cluster_lines.h"
 
 namespace quillmap {
 
@@ -91,7 +92,7 @@ bool dumpData(const BayesNet& net, const std::filesystem::path& path, std::strin
     if (net.dataState == DataState::Loaded && net.dataSet) {
         net.dataSet->writeTable(out);
     }
-    // The gene-cluster profile lines (writeClusterLines) go here.
+    writeClusterLines(out, net);
     out.close();
     return !out.fail();
 }

@@ -1,0 +1,160 @@
+#include "clusters/cluster_nodes.h"
+
+#include <memory>
+#include <vector>
+
+#include "clusters/cluster_files.h"
+#include "inference/em.h"
+#include "inference/junction_tree.h"
+#include "model/canvas_node.h"
+#include "model/case_binding.h"
+#include "model/network_edits.h"
+#include "model/node_states.h"
+
+namespace quillmap {
+
+namespace {
+
+constexpr const char* kExperimentCountDiffers =
+    "The clusters have a different number of experiments comparing to the current data.\n"
+    "Therefore the clusters' expression data will not be loaded into the program.\n"
+    "But the clusters will still be loaded as nodes into Baysian network.";
+
+constexpr std::int32_t kRowLength = 5;
+constexpr std::int32_t kSpacing = 100;
+constexpr std::int32_t kFirstX = 300;
+constexpr std::int32_t kFirstY = 100;
+
+std::unique_ptr<CanvasNode> makeClusterNode(const GeneClusterData& data, std::uint32_t index) {
+    const auto position = static_cast<std::int32_t>(index);
+    auto node = std::make_unique<CanvasNode>((position % kRowLength) * kSpacing + kFirstX,
+                                             (position / kRowLength) * kSpacing + kFirstY);
+    const auto name = data.clusterNames.find(index);
+    node->name = name == data.clusterNames.end() ? std::string() : name->second;
+    setDataType(*node, DataType::kGeneCluster);
+    setStatesText(*node, "down,constant,up");
+    setLimitsText(*node, "-1,1");
+    if (!createDiscretizer(*node)) {
+        return nullptr;
+    }
+    return node;
+}
+
+std::vector<BnNode*> clusterNodes(const BayesNet& net) {
+    std::vector<BnNode*> nodes;
+    if (net.geneClusters && net.geneClusters->clusterRegistry) {
+        for (const auto& [id, index] : *net.geneClusters->clusterRegistry) {
+            if (BnNode* node = net.findBnNode(id)) {
+                nodes.push_back(node);
+            }
+        }
+    }
+    return nodes;
+}
+
+}  // namespace
+
+bool createClusterNodes(BayesNet& net, Prompter& prompter) {
+    if (!net.geneClusters || !net.isOwner) {
+        return false;
+    }
+    GeneClusterData& data = *net.geneClusters;
+    data.clusterRegistry.emplace();
+    std::vector<BnNode*> added;
+    for (std::uint32_t i = 0; i < data.clusters.size(); ++i) {
+        std::unique_ptr<CanvasNode> node = makeClusterNode(data, i);
+        if (!node) {
+            return false;
+        }
+        BnNode* raw = node.get();
+        if (!addNetworkNode(net, std::move(node))) {
+            return false;
+        }
+        // Adding may renumber nodes; the id is read afterwards.
+        (*data.clusterRegistry)[raw->id()] = i;
+        added.push_back(raw);
+    }
+
+    const std::size_t experiments = data.profiles.empty() ? 0 : data.profiles.front().size();
+    if (net.caseTable && !net.caseTable->empty() && net.caseTable->caseCount() != experiments) {
+        prompter.message(Severity::Plain, kExperimentCountDiffers);
+        return true;
+    }
+    if (!net.caseTable) {
+        net.caseTable = std::make_shared<CaseTable>();
+    }
+    if (net.caseTable->empty()) {
+        net.caseTable->createCases(experiments);
+    }
+    for (BnNode* node : added) {
+        bindClusterNode(net, *node);
+    }
+    for (BnNode* node : added) {
+        if (!node->rebuildTables()) {
+            discardClusters(net);
+            return false;
+        }
+        bindNodeData(net, *node);
+        countComplete(net, *node);
+    }
+    net.invalidateScore();
+    if (!JunctionTree::build(net)) {
+        return false;
+    }
+    return runEm(net);
+}
+
+bool renameCluster(BayesNet& net, ClusterKey by, std::uint32_t key, const std::string& name) {
+    if (!net.geneClusters || !net.geneClusters->clusterRegistry) {
+        return false;
+    }
+    GeneClusterData& data = *net.geneClusters;
+    const auto& registry = *data.clusterRegistry;
+    BnNode* node = nullptr;
+    std::uint32_t index = 0;
+    if (by == ClusterKey::NodeId) {
+        const auto found = registry.find(key);
+        if (found == registry.end()) {
+            return false;
+        }
+        node = net.findBnNode(key);
+        index = found->second;
+    } else {
+        index = key;
+        for (const auto& [id, cluster] : registry) {
+            if (cluster == key) {
+                node = net.findBnNode(id);
+                break;
+            }
+        }
+    }
+    if (index >= data.clusters.size()) {
+        return false;
+    }
+    // A cluster whose node was deleted keeps only its name; no other node is renamed for it.
+    if (node != nullptr) {
+        node->name = name;
+    }
+    data.clusterNames[index] = name;
+    return writeClusterFiles(data);
+}
+
+bool discardClusters(BayesNet& net) {
+    if (!net.isOwner) {
+        return false;
+    }
+    for (BnNode* node : clusterNodes(net)) {
+        deleteNetworkNode(net, node);
+    }
+    net.geneClusters.reset();
+    return true;
+}
+
+bool deleteGeneClusters(BayesNet& net) {
+    if (!discardClusters(net)) {
+        return false;
+    }
+    return JunctionTree::build(net) && runEm(net);
+}
+
+}  // namespace quillmap

@@ -5,7 +5,6 @@
 
 #include "clusters/cluster_files.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
 #include "model/canvas_node.h"
 #include "model/case_binding.h"
 #include "model/network_edits.h"
@@ -98,10 +97,7 @@ bool createClusterNodes(BayesNet& net, Prompter& prompter) {
         countComplete(net, *node);
     }
     net.invalidateScore();
-    if (!JunctionTree::build(net)) {
-        return false;
-    }
-    return runEm(net);
+    return reestimate(net);
 }
 
 bool renameCluster(BayesNet& net, ClusterKey by, std::uint32_t key, const std::string& name) {
@@ -154,7 +150,7 @@ bool deleteGeneClusters(BayesNet& net) {
     if (!discardClusters(net)) {
         return false;
     }
-    return JunctionTree::build(net) && runEm(net);
+    return reestimate(net);
 }
 
 }  // namespace quillmap

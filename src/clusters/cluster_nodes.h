@@ -14,9 +14,10 @@ namespace quillmap {
 // Adds one node per cluster of the network's gene-cluster data, five to a row from (300, 100),
 // 100 apart, and binds their profiles: into the data cases when their experiment count
 // matches (creating one case per experiment when there are none), otherwise the user is told
-// and the nodes stay without data. Then the junction tree is built and EM run. False when a
+// and the nodes stay without data. Then the network is re-estimated (a `UserError` names why
+// estimation failed). False when a
 // node cannot be made or added (nodes added before stay), when a node's tables cannot be built
-// (every cluster is then discarded), or when the tree or EM fails.
+// (every cluster is then discarded), or when estimation is stopped.
 bool createClusterNodes(BayesNet& net, Prompter& prompter);
 
 enum class ClusterKey { NodeId, ClusterIndex };
@@ -32,7 +33,7 @@ bool renameCluster(BayesNet& net, ClusterKey by, std::uint32_t key, const std::s
 // False on a working copy.
 bool discardClusters(BayesNet& net);
 
-// "Delete current gene clusters": discards the clusters, builds the junction tree and runs EM.
+// "Delete current gene clusters": discards the clusters and re-estimates the network.
 // The caller redraws.
 bool deleteGeneClusters(BayesNet& net);
 

@@ -140,6 +140,10 @@ void ProgressRunner::cancel() {
     }
 }
 
+QProgressDialog* ProgressRunner::dialog() const {
+    return dialog_;
+}
+
 void ProgressRunner::showDialog() {
     if (!worker_.joinable() || workerEnded_.load()) {
         return;

@@ -58,7 +58,7 @@ class ProgressRunner {
     // What the Cancel button does.
     void cancel();
     // The progress dialog while it is shown; null before.
-    QProgressDialog* dialog() const { return dialog_; }
+    QProgressDialog* dialog() const;
 
   private:
     void showDialog();

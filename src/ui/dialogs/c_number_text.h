@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmap {
+
+// printf's "%f" and atof as the C locale has them, whatever locale the application runs in
+// (the desktop toolkit switches to the user's, which may write decimal commas).
+std::string formatFixed(double value);
+// Leading white space skipped, an optional sign, then the longest number there; 0 when no
+// number starts the text.
+double atofText(std::string_view text);
+
+}  // namespace quillmap

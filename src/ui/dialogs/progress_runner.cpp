@@ -1,0 +1,190 @@
+#include "ui/dialogs/progress_runner.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <exception>
+#include <limits>
+
+namespace quillmap {
+
+namespace {
+
+constexpr int kProgressSteps = 1000;
+
+// A progress dialog that stays up until the work has ended: Cancel, Escape and closing the
+// window only ask the work to stop.
+class RunnerProgressDialog : public QProgressDialog {
+  public:
+    RunnerProgressDialog(QWidget* parent, const QString& label, std::function<void()> cancel)
+        : QProgressDialog(label, QStringLiteral("Cancel"), 0, 0, parent),
+          cancel_(std::move(cancel)) {
+        setWindowModality(Qt::ApplicationModal);
+        setAutoReset(false);
+        setAutoClose(false);
+        // The runner decides when to show the dialog.
+        setMinimumDuration(std::numeric_limits<int>::max());
+        disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
+        connect(this, &QProgressDialog::canceled, this, [this] { cancel_(); });
+    }
+
+    void reject() override { cancel_(); }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        cancel_();
+    }
+
+  private:
+    std::function<void()> cancel_;
+};
+
+}  // namespace
+
+ProgressRunner::ProgressRunner(QWidget* parent, QString label, std::chrono::milliseconds showAfter)
+    : parent_(parent), label_(std::move(label)), showAfter_(showAfter) {
+    showTimer_.setSingleShot(true);
+    QObject::connect(&showTimer_, &QTimer::timeout, &context_, [this] { showDialog(); });
+}
+
+ProgressRunner::~ProgressRunner() {
+    if (!worker_.joinable()) {
+        return;
+    }
+    onDone_ = nullptr;
+    stop_.requestStop();
+    // The work may be waiting for the user-interface thread (a question of its prompter).
+    while (!workerEnded_.load()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
+    // The queued end may already have joined it.
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    delete dialog_.data();
+}
+
+ProgressRunner::Outcome ProgressRunner::run(Work work) {
+    Outcome result;
+    bool ended = false;
+    if (!start(std::move(work), [&](const Outcome& outcome) {
+            result = outcome;
+            ended = true;
+            if (waiting_ != nullptr) {
+                waiting_->quit();
+            }
+        })) {
+        return result;
+    }
+    while (!ended) {
+        QEventLoop loop;
+        waiting_ = &loop;
+        // User input waits until the modal dialog is up to take it.
+        const bool shown = dialog_ != nullptr && dialog_->isVisible();
+        loop.exec(shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        waiting_ = nullptr;
+    }
+    return result;
+}
+
+bool ProgressRunner::start(Work work, Done whenDone) {
+    if (worker_.joinable()) {
+        return false;
+    }
+    stop_.reset();
+    workerEnded_ = false;
+    done_ = 0;
+    total_ = 0;
+    progressPosted_ = false;
+    onDone_ = std::move(whenDone);
+    showTimer_.start(showAfter_);
+
+    worker_ = std::thread([this, work = std::move(work)] {
+        const Progress progress = [this](std::size_t done, std::size_t total) {
+            done_ = done;
+            total_ = total;
+            if (!progressPosted_.exchange(true)) {
+                QMetaObject::invokeMethod(&context_, [this] { showProgress(); },
+                                          Qt::QueuedConnection);
+            }
+            return !stop_.reached(kWorkerAbort);
+        };
+        Outcome outcome;
+        try {
+            const bool finished = work(progress, stop_);
+            outcome.status = finished                        ? Status::Finished
+                             : stop_.reached(kWorkerAbort) ? Status::Cancelled
+                                                             : Status::Failed;
+        } catch (const std::exception& error) {
+            outcome.status = Status::Failed;
+            outcome.message = error.what();
+        } catch (...) {
+            outcome.status = Status::Failed;
+        }
+        QMetaObject::invokeMethod(&context_, [this, outcome] { finish(outcome); },
+                                  Qt::QueuedConnection);
+        workerEnded_ = true;
+    });
+    return true;
+}
+
+void ProgressRunner::cancel() {
+    stop_.requestStop();
+    if (dialog_ != nullptr) {
+        if (QPushButton* button = dialog_->findChild<QPushButton*>()) {
+            button->setEnabled(false);
+        }
+    }
+}
+
+QProgressDialog* ProgressRunner::dialog() const {
+    return dialog_;
+}
+
+void ProgressRunner::showDialog() {
+    if (!worker_.joinable() || workerEnded_.load()) {
+        return;
+    }
+    dialog_ = new RunnerProgressDialog(parent_, label_, [this] { cancel(); });
+    showProgress();
+    dialog_->show();
+    if (stop_.reached(kWorkerAbort)) {
+        cancel();
+    }
+    // Leave the wait that holds back user input: the dialog takes it now.
+    if (waiting_ != nullptr) {
+        waiting_->quit();
+    }
+}
+
+void ProgressRunner::showProgress() {
+    progressPosted_ = false;
+    if (dialog_ == nullptr) {
+        return;
+    }
+    const std::size_t total = total_.load();
+    const std::size_t done = std::min(done_.load(), total);
+    if (total == 0) {
+        dialog_->setRange(0, 0);
+        return;
+    }
+    dialog_->setRange(0, kProgressSteps);
+    dialog_->setValue(static_cast<int>(static_cast<long double>(done) * kProgressSteps / total));
+}
+
+void ProgressRunner::finish(const Outcome& outcome) {
+    worker_.join();
+    showTimer_.stop();
+    delete dialog_.data();
+    // The caller may start the next work from done.
+    const Done done = std::move(onDone_);
+    onDone_ = nullptr;
+    if (done) {
+        done(outcome);
+    }
+}
+
+}  // namespace quillmap

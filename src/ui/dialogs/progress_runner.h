@@ -1,0 +1,87 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "common/stop_flag.h"
+
+class QEventLoop;
+class QProgressDialog;
+
+namespace quillmap {
+
+// Runs long work (loading a data file, EM) on a worker thread while the user-interface thread
+// goes on. A progress dialog with Cancel appears once the work has lasted showAfter; Cancel
+// requests a stop through the StopFlag the work was given. The outcome comes back to the
+// user-interface thread by a queued call. Until the dialog shows, user input waits, so nothing
+// can touch what the work is using.
+class ProgressRunner {
+  public:
+    // Reports done out of total (total 0: unknown); false means the work should stop.
+    using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+    // Returns true when it did its work, false when it stopped early or failed (having said
+    // why through its prompter). A failure that carries a message for the user is thrown.
+    using Work = std::function<bool(const Progress& progress, const StopFlag& stop)>;
+
+    enum class Status { Finished, Cancelled, Failed };
+    struct Outcome {
+        Status status = Status::Failed;
+        std::string message;  // what a failure threw
+    };
+    using Done = std::function<void(const Outcome&)>;
+
+    explicit ProgressRunner(QWidget* parent, QString label,
+                            std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
+    // A running work is asked to stop and waited for; its outcome is then not delivered.
+    ~ProgressRunner();
+    ProgressRunner(const ProgressRunner&) = delete;
+    ProgressRunner& operator=(const ProgressRunner&) = delete;
+
+    // Runs work and returns its outcome; events are processed meanwhile.
+    Outcome run(Work work);
+    // Starts work and returns at once; whenDone is called on the user-interface thread. Only one
+    // work runs at a time: false when one is running.
+    bool start(Work work, Done whenDone);
+
+    bool running() const { return worker_.joinable(); }
+    // What the Cancel button does.
+    void cancel();
+    // The progress dialog while it is shown; null before.
+    QProgressDialog* dialog() const;
+
+  private:
+    void showDialog();
+    void showProgress();
+    void finish(const Outcome& outcome);
+
+    QPointer<QWidget> parent_;
+    QString label_;
+    std::chrono::milliseconds showAfter_;
+    // Receives the queued calls from the worker; destroyed with the runner, so none arrives
+    // after it.
+    QObject context_;
+    QTimer showTimer_;
+    QPointer<QProgressDialog> dialog_;
+    QEventLoop* waiting_ = nullptr;
+
+    StopFlag stop_;
+    std::thread worker_;
+    std::atomic<bool> workerEnded_{false};
+    std::atomic<std::size_t> done_{0};
+    std::atomic<std::size_t> total_{0};
+    std::atomic<bool> progressPosted_{false};
+    Done onDone_;
+};
+
+}  // namespace quillmap

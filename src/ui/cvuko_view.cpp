@@ -554,7 +554,7 @@ void CVukoView::editExpertCpd() {
         return;
     }
     document_.beginEdit();
-    if (services_.editCpd(this, *node, true)) {
+    if (services_.editCpd(this, *document_.network(), *node, true)) {
         document_.setModified(true);
     }
     document_.endEdit();
@@ -563,7 +563,7 @@ void CVukoView::editExpertCpd() {
 void CVukoView::viewDataCpd() {
     BnNode* node = document_.singleSelectedNode();
     if (node != nullptr && node->hasDataTables() && services_.editCpd) {
-        services_.editCpd(this, *node, false);
+        services_.editCpd(this, *document_.network(), *node, false);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "learning/worker_threads.h"
 #include "model/network_edits.h"
 #include "ui/cvuko_doc.h"
+#include "ui/dialogs/cpd_editor_dialog.h"
 #include "ui/dialogs/node_property_dialog.h"
 
 namespace quillmap {
@@ -75,7 +76,13 @@ void basicLearningRun(QWidget* parent, CVukoDoc& document, RunMode mode) {
 DialogServices applicationDialogs() {
     DialogServices services;
     services.editNodeProperties = NodePropertyDialog::edit;
-    services.editCpd = [](QWidget*, BnNode&, bool) { return false; };
+    services.editCpd = [](QWidget* parent, const BayesNet& network, BnNode& node, bool editMode) {
+        if (editMode) {
+            return CpdEditorDialog::editExpertCpd(parent, network, node);
+        }
+        CpdEditorDialog::viewDataCpd(parent, network, node);
+        return false;
+    };
     services.runLearning = basicLearningRun;
     return services;
 }

@@ -22,7 +22,8 @@ struct DialogServices {
         editNodeProperties;
     // The table editor on a node: edit mode for the expert CPD, view mode for the data CPD.
     // Returns true when the table was changed.
-    std::function<bool(QWidget* parent, BnNode& node, bool editMode)> editCpd;
+    std::function<bool(QWidget* parent, const BayesNet& network, BnNode& node, bool editMode)>
+        editCpd;
     // A greedy learning run or a randomization run started from the canvas toolbar.
     std::function<void(QWidget* parent, CVukoDoc& document, RunMode mode)> runLearning;
 };

@@ -1,10 +1,11 @@
 // EM on a network of 100 three-state nodes with at most two parents over 5 000 cases.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "inference/e_step.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
-#include "support/random_network.h"
+#include "support/planted_network.h"
 
 namespace quillmap {
 namespace {
@@ -29,24 +30,16 @@ std::unique_ptr<BayesNet> hundredNodeNetwork(double missing) {
     return net;
 }
 
-// One EM iteration's E-step (tree loaded with the parameters, every case entered).
+// One EM iteration's E-step (parameters loaded, every case with a missing value evaluated).
 void BM_EStepWithMissingValues(benchmark::State& state) {
     const auto net = hundredNodeNetwork(0.10);
-    JunctionTree::build(*net);
-    JunctionTree& tree = *JunctionTree::of(*net);
-    EStep eStep(*net, tree);
+    EStep eStep(*net);
     eStep.prepare();
     for (auto _ : state) {
-        tree.loadParameters();
         eStep.run();
     }
-    const double cells = static_cast<double>(tree.totalCliqueCells());
-    state.counters["clique_cells"] = cells;
-    state.counters["cliques"] = static_cast<double>(tree.cliques().size());
     state.counters["cases_per_second"] =
         benchmark::Counter(5000.0, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["clique_cells_per_second"] =
-        benchmark::Counter(5000.0 * cells, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_EStepWithMissingValues)->Unit(benchmark::kMillisecond);
 
@@ -68,6 +61,36 @@ void BM_RunEm(benchmark::State& state) {
     state.counters["iterations"] = iterations;
 }
 BENCHMARK(BM_RunEm)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// EM of a 1 000-gene network (the planted structure, as a learned network would be) over 500
+// cases sampled from it with 5 % of the values missing, from uniform tables to convergence.
+void BM_EmOfAThousandGenesWithMissingValues(benchmark::State& state) {
+    std::mt19937 rng(41);
+    const auto net = testing::plantedNetwork(rng, 1000);
+    testing::bindSampledCases(rng, *net, 500, 0.05);
+    net->setPrior(0);
+    int iterations = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (BnNode* node : net->bnNodes()) {
+            node->rebuildTables();
+        }
+        net->invalidateScore();
+        state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
+        EmReport report;
+        if (!runEm(*net, neverStops(), kNeverAbort, &report)) {
+            state.SkipWithError(report.failure.c_str());
+            return;
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        iterations = report.iterations;
+    }
+    state.counters["iterations"] = iterations;
+    state.counters["ms_per_iteration"] = 1000.0 * seconds / std::max(iterations, 1);
+}
+BENCHMARK(BM_EmOfAThousandGenesWithMissingValues)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace quillmap

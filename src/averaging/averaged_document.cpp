@@ -271,23 +271,31 @@ bool AveragedDocument::switchPrior(PriorSetting prior) {
     std::vector<std::unique_ptr<StoredNetwork>> entries = store_.takeAscending();
     double best = kUnsetScore;
     reference_->setPrior(prior);
-    for (std::unique_ptr<StoredNetwork>& entry : entries) {
-        entry->setPrior(prior);
-        double score = entry->scoreFor(prior);
-        if (!isScoreSet(score)) {
-            applyStoredNetwork(*reference_, *entry);
-            reference_->invalidateScore();
-            JunctionTree::build(*reference_);
-            runEm(*reference_);
-            score = reference_->currentScore;
+    const auto putBack = [&] {
+        for (std::unique_ptr<StoredNetwork>& entry : entries) {
+            store_.push(std::move(entry));
         }
-        entry->setScoreFor(prior, score);
-        best = std::max(best, score);
+    };
+    try {
+        for (std::unique_ptr<StoredNetwork>& entry : entries) {
+            entry->setPrior(prior);
+            double score = entry->scoreFor(prior);
+            if (!isScoreSet(score)) {
+                applyStoredNetwork(*reference_, *entry);
+                reference_->invalidateScore();
+                reestimate(*reference_);
+                score = reference_->currentScore;
+            }
+            entry->setScoreFor(prior, score);
+            best = std::max(best, score);
+        }
+    } catch (const UserError&) {
+        // The store keeps every network; the scores not yet computed stay unset.
+        putBack();
+        throw;
     }
     bestScore_ = best;
-    for (std::unique_ptr<StoredNetwork>& entry : entries) {
-        store_.push(std::move(entry));
-    }
+    putBack();
     rebuildAverage();
     updateAllViews();
     modified_ = true;

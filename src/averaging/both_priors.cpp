@@ -12,7 +12,6 @@
 #include "common/number_format.h"
 #include "common/user_error.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
 #include "model/network_file.h"
 
 namespace quillmap {
@@ -41,11 +40,10 @@ std::vector<std::filesystem::path> learnedNetworks(const std::filesystem::path& 
 // The score of entry under prior on the reference's data.
 double scoreOnData(CanvasNet& reference, const StoredNetwork& entry, PriorSetting prior) {
     applyStoredNetwork(reference, entry);
-    JunctionTree::build(reference);
     reference.invalidateScore();
     reference.setPrior(prior);
     reference.invalidateScore();
-    runEm(reference);
+    reestimate(reference);
     return reference.currentScore;
 }
 

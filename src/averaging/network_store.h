@@ -11,8 +11,6 @@ namespace quillmap {
 
 // Soft bound on the number of kept structures (see addToStore).
 inline constexpr std::size_t kStoreLimit = 1000;
-// Score units below the best score within which structures are kept while one prior applies.
-inline constexpr double kKeepWindow = 5.0;
 // How far, per structure averaged, a confidence may exceed 1 through rounding.
 inline constexpr double kSumTolerance = 1e-14;
 

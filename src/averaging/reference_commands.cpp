@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "averaging/file_choosers.h"
+#include "common/user_error.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
 #include "model/data_binding.h"
 #include "model/partial_order.h"
 #include "model/stored_network.h"
@@ -18,13 +18,16 @@ namespace {
 bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior) {
     // Scores from earlier data would otherwise be taken for new ones.
     reference.invalidateAllScores();
-    if (!JunctionTree::build(reference)) {
-        return false;
-    }
     if (selectedPrior != kPriorUnset) {
-        return runEm(reference);
+        return reestimate(reference);
     }
-    return scoreUnderPrior(reference, 0) && scoreUnderPrior(reference, 5);
+    for (PriorSetting prior : {0, 5}) {
+        reference.setPrior(prior);
+        if (!reestimate(reference)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -51,12 +54,19 @@ bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path&
     rescored.reserve(entries.size());
     for (const std::unique_ptr<StoredNetwork>& entry : entries) {
         applyStoredNetwork(*reference, *entry);
-        if (!scoreOnData(*reference, selectedPrior)) {
+        std::string failure = "Failed!";
+        bool estimated = false;
+        try {
+            estimated = scoreOnData(*reference, selectedPrior);
+        } catch (const UserError& error) {
+            failure = error.what();
+        }
+        if (!estimated) {
             for (std::unique_ptr<StoredNetwork>& original : entries) {
                 document.store().push(std::move(original));
             }
             document.dropReference();
-            document.prompter().message(Severity::Error, "Failed!");
+            document.prompter().message(Severity::Error, failure);
             document.updateAllViews();
             return false;
         }

@@ -11,7 +11,6 @@
 #include "common/user_error.h"
 #include "editing/network_document.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
 #include "learning/workers.h"
 #include "model/network_file.h"
 #include "model/partial_order.h"
@@ -54,8 +53,7 @@ bool climb(CliContext& context, const ClimbOptions& options) {
         document.loadDataCasesFrom(options.data, dataReadingProgress(options.data));
     if (loaded != NetworkDocument::LoadResult::Loaded) {
         if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
-            context.prompter.message(Severity::Error,
-                                     "error occured when using EM to evaluated parameters");
+            context.prompter.message(Severity::Error, document.estimationFailure());
         }
         return false;
     }
@@ -72,6 +70,9 @@ bool climb(CliContext& context, const ClimbOptions& options) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::optional<WorkerResult> result = results.waitUntil(std::chrono::steady_clock::now());
+    if (result && result->job && !result->job->failure.empty()) {
+        throw UserError(result->job->failure);
+    }
     if (!result || result->status != WorkerResult::Status::Finished ||
         !result->job->finalStructure) {
         throw UserError("the climb could not start: the network needs two nodes and data");
@@ -85,9 +86,7 @@ bool climb(CliContext& context, const ClimbOptions& options) {
     }
     applyStoredNetwork(final, *done.finalStructure);
     final.invalidateScore();
-    if (!JunctionTree::build(final) || !runEm(final)) {
-        throw UserError("error occured when using EM to evaluated parameters");
-    }
+    reestimate(final);
     for (BnNode* node : final.bnNodes()) {
         node->copyDataToExpert();
     }

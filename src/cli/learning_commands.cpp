@@ -116,8 +116,7 @@ std::unique_ptr<NetworkDocument> openWithData(CliContext& context, const RunOpti
     const NetworkDocument::LoadResult loaded = document->loadDataCasesFrom(options.data);
     if (loaded != NetworkDocument::LoadResult::Loaded) {
         if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
-            context.prompter.message(Severity::Error,
-                                     "error occured when using EM to evaluated parameters");
+            context.prompter.message(Severity::Error, document->estimationFailure());
         }
         return nullptr;
     }
@@ -213,6 +212,9 @@ bool runLearning(CliContext& context, const RunOptions& options, RunMode mode) {
     }
     const DriveReport report = driveRun(run, results, drive);
     printSummary(run, report);
+    if (run.failedJobs() != 0 && !run.jobFailure().empty()) {
+        throw UserError("a learning job failed: " + run.jobFailure() + "; the run was stopped");
+    }
     if (run.failedJobs() != 0) {
         throw UserError(
             "a learning job could not start (it needs a network of two or more nodes "

@@ -85,8 +85,7 @@ bool openAndEstimate(CliContext& context, NetworkDocument& document,
     const NetworkDocument::LoadResult loaded =
         document.loadDataCasesFrom(data, dataReadingProgress(data));
     if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
-        context.prompter.message(Severity::Error,
-                                 "error occured when using EM to evaluated parameters");
+        context.prompter.message(Severity::Error, document.estimationFailure());
     }
     return loaded == NetworkDocument::LoadResult::Loaded;
 }

@@ -6,7 +6,6 @@
 #include "common/text.h"
 #include "common/user_error.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
 #include "model/canvas_node.h"
 #include "model/case_binding.h"
 #include "model/network_edits.h"
@@ -15,7 +14,11 @@
 namespace quillmap {
 
 bool settle(BayesNet& net) {
-    return JunctionTree::build(net) && runEm(net);
+    try {
+        return reestimate(net);
+    } catch (const UserError&) {
+        return false;
+    }
 }
 
 bool createNodeAt(NetworkDocument& document, std::int32_t x, std::int32_t y,
@@ -92,10 +95,10 @@ bool createEdgeBetween(NetworkDocument& document, BnNode& from, BnNode& to) {
         return false;
     }
     bool created = false;
-    if (!JunctionTree::build(net)) {
+    if (!settle(net)) {
         deleteNetworkEdge(net, added);
+        settle(net);
     } else {
-        runEm(net);
         document.addToSelection(added);
         document.setModified(true);
         created = true;
@@ -268,7 +271,7 @@ void deleteSelection(NetworkDocument& document) {
         }
     }
     document.clearSelection();
-    if (!JunctionTree::build(net) || !runEm(net)) {
+    if (!settle(net)) {
         document.fatal("Fatal error occured, program will abort");
     }
     document.setModified(true);

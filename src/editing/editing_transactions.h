@@ -7,8 +7,8 @@
 
 namespace quillmap {
 
-// The common tail of every transaction: rebuild the junction tree, then re-estimate the
-// parameters with EM that is never stopped. True when both succeed.
+// The common tail of every transaction: re-estimate the parameters with EM that is never
+// stopped. True when it succeeds.
 bool settle(BayesNet& net);
 
 // Creates a node at (x, y) from the dialog's values; true when a node was created. A refused

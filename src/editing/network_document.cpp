@@ -112,8 +112,18 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCases() {
     return estimateLoadedData();
 }
 
+bool NetworkDocument::estimate() {
+    estimationFailure_.clear();
+    try {
+        return reestimate(*network_);
+    } catch (const UserError& error) {
+        estimationFailure_ = error.what();
+        return false;
+    }
+}
+
 NetworkDocument::LoadResult NetworkDocument::estimateLoadedData() {
-    if (!runEm(*network_)) {
+    if (!estimate()) {
         purgeData(*network_);
         return LoadResult::EstimationFailed;
     }
@@ -180,8 +190,8 @@ bool NetworkDocument::evaluateAllNodes() {
     if (!hasData()) {
         return false;
     }
-    if (!runEm(*network_)) {
-        prompter_.message(Severity::Warning, "error occured when using EM to evaluated parameters");
+    if (!estimate()) {
+        prompter_.message(Severity::Warning, estimationFailure_);
         return false;
     }
     updateAllViews(UpdateHint::NewDocument);
@@ -192,8 +202,10 @@ bool NetworkDocument::runEmFromCanvas() {
     if (!hasData()) {
         return false;
     }
-    if (!runEm(*network_)) {
-        prompter_.message(Severity::Plain, "EM failed");
+    if (!estimate()) {
+        // The button's own word for a failure without a more specific reason.
+        prompter_.message(Severity::Plain,
+                          estimationFailure_ == kEmFailedMessage ? "EM failed" : estimationFailure_);
         return false;
     }
     updateAllViews(UpdateHint::ScoreOrData);

@@ -45,8 +45,10 @@ class NetworkDocument {
 
     // "&TAB delimitated text file": a data file chosen by the user (or given), bound and
     // estimated. With prior unset, the prior becomes 0 first. When EM fails the data are
-    // purged again (without a message: callers may add their own).
+    // purged again (without a message: callers show estimationFailure()).
     enum class LoadResult { Loaded, NotLoaded, EstimationFailed };
+    // Why the last estimation failed, worded for the user.
+    const std::string& estimationFailure() const { return estimationFailure_; }
     bool canLoadData() const;
     LoadResult loadDataCases();
     LoadResult loadDataCasesFrom(const std::filesystem::path& path,
@@ -75,6 +77,8 @@ class NetworkDocument {
 
   private:
     LoadResult estimateLoadedData();
+    // Re-estimates the network; on failure keeps the reason in estimationFailure_.
+    bool estimate();
 
     Prompter& prompter_;
     std::unique_ptr<CanvasNet> network_;
@@ -82,6 +86,7 @@ class NetworkDocument {
     std::vector<DocumentObserver*> observers_;
     bool modified_ = false;
     FatalHandler fatal_;
+    std::string estimationFailure_;
 };
 
 }  // namespace quillmap

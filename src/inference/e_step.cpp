@@ -9,7 +9,7 @@ namespace quillmap {
 bool EStep::prepare() {
     nodes_.clear();
     for (BnNode* node : net_.bnNodes()) {
-        if (!node->tables.expectedCounts || node->familyClique < 0) {
+        if (!node->tables.expectedCounts) {
             return false;
         }
         nodes_.push_back(node);
@@ -55,11 +55,20 @@ bool EStep::prepare() {
             }
         }
     }
-    componentMask_.assign(tree_.componentCount(), false);
     return true;
 }
 
-bool EStep::run() {
+JunctionTree* EStep::loadedTree() {
+    const JunctionTree* existing = JunctionTree::of(net_);
+    if ((existing == nullptr || !existing->matches(net_)) && !JunctionTree::build(net_)) {
+        return nullptr;
+    }
+    JunctionTree* tree = JunctionTree::of(net_);
+    return tree->loadParameters() ? tree : nullptr;
+}
+
+bool EStep::run(const CaseProgress& progress) {
+    failure_.clear();
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         FamilyTable& counts = *nodes_[i]->tables.expectedCounts;
         const std::span<const double> fixed = observed_[i].values();
@@ -68,25 +77,44 @@ bool EStep::run() {
         }
         std::copy(fixed.begin(), fixed.end(), counts.values().begin());
     }
-    // Made at the first intervening case of the iteration, with this iteration's parameters.
-    std::unique_ptr<BayesNet> interventional;
+    if (cases_.empty()) {
+        return true;
+    }
+    if (!components_) {
+        components_ = std::make_unique<CaseComponents>(net_, true);
+    }
+    // The global tree serves the cases that miss more than a quarter of the values and form a
+    // component too large for one table, when it can be compiled: there one pass over the tree
+    // is cheaper than an elimination per family. It is loaded at the first such case.
+    JunctionTree* tree = nullptr;
+    constexpr std::size_t kProgressEvery = 256;
     for (std::size_t k = 0; k < cases_.size(); ++k) {
-        if (intervened_[k]) {
-            if (!addInterventionalPosteriors(k, interventional)) {
-                return false;
-            }
-            continue;
-        }
-        std::fill(componentMask_.begin(), componentMask_.end(), false);
-        for (std::size_t at = offsets_[k]; at < offsets_[k + 1]; ++at) {
-            componentMask_[tree_.componentOfNode(*nodes_[nodeList_[at]])] = true;
-        }
-        if (tree_.enterCase(*net_.caseTable, cases_[k], &componentMask_) != 0) {
+        if (progress && k % kProgressEvery == 0 && k > 0 && !progress(cases_[k])) {
             return false;
+        }
+        if (!components_->enter(*net_.caseTable, cases_[k])) {
+            failure_ = components_->failure();
+            return false;
+        }
+        if (components_->hasLargeComponent() && !intervened_[k] && treeUsable_ &&
+            4 * components_->missingCount() > nodes_.size()) {
+            if (tree == nullptr) {
+                tree = loadedTree();
+                treeUsable_ = tree != nullptr;
+            }
+            if (tree != nullptr) {
+                if (!addTreePosteriors(*tree, k)) {
+                    return false;
+                }
+                continue;
+            }
         }
         for (std::size_t at = offsets_[k]; at < offsets_[k + 1]; ++at) {
             BnNode& node = *nodes_[nodeList_[at]];
-            if (!tree_.addFamilyPosterior(node, *node.tables.expectedCounts)) {
+            if (!posterior_.build(node.familyList(), components_->evidence()) ||
+                !components_->posterior(posterior_) ||
+                !posterior_.addInto(*node.tables.expectedCounts)) {
+                failure_ = components_->failure();
                 return false;
             }
         }
@@ -94,31 +122,21 @@ bool EStep::run() {
     return true;
 }
 
-bool EStep::addInterventionalPosteriors(std::size_t entry, std::unique_ptr<BayesNet>& copy) {
-    if (!copy) {
-        copy = std::make_unique<BayesNet>();
-        if (!copy->workingCopy(net_)) {
+bool EStep::addTreePosteriors(JunctionTree& tree, std::size_t entry) {
+    componentMask_.assign(tree.componentCount(), false);
+    for (std::size_t at = offsets_[entry]; at < offsets_[entry + 1]; ++at) {
+        componentMask_[tree.componentOfNode(*nodes_[nodeList_[at]])] = true;
+    }
+    if (tree.enterCase(*net_.caseTable, cases_[entry], &componentMask_) != 0) {
+        return false;
+    }
+    for (std::size_t at = offsets_[entry]; at < offsets_[entry + 1]; ++at) {
+        BnNode& node = *nodes_[nodeList_[at]];
+        if (!tree.addFamilyPosterior(node, *node.tables.expectedCounts)) {
             return false;
         }
     }
-    const CaseTable& cases = *net_.caseTable;
-    const std::uint32_t caseIndex = cases_[entry];
-    evidence_.clear();
-    for (const BnNode* node : nodes_) {
-        const StateCode code = cases.value(caseIndex, node->id());
-        if (code != 0) {
-            evidence_.set(node->id(), stateIndexOf(code));
-        }
-    }
-    bool ok = applyInterventions(*copy, cases, caseIndex, record_);
-    for (std::size_t at = offsets_[entry]; ok && at < offsets_[entry + 1]; ++at) {
-        BnNode& node = *nodes_[nodeList_[at]];
-        const std::vector<Variable> family = node.familyList();
-        ok = posterior_.build(family, evidence_) &&
-             eliminator_.posterior(*copy, family, evidence_, posterior_) &&
-             posterior_.addInto(*node.tables.expectedCounts, 1.0 / posterior_.sum());
-    }
-    return undoInterventions(*copy, record_) && ok;
+    return true;
 }
 
 }  // namespace quillmap

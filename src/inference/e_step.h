@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
-#include "inference/interventions.h"
+#include "inference/case_components.h"
 #include "inference/junction_tree.h"
-#include "inference/variable_elimination.h"
 #include "model/bayes_net.h"
 
 namespace quillmap {
@@ -14,26 +15,38 @@ namespace quillmap {
 // The expectation step of EM for one network, structure and data. A family observed in full in
 // a case (the child not intervened on) adds 1 to its observed cell whatever the parameters, so
 // those counts are taken once from the case columns; each iteration then adds, for the cases
-// in which a family member is missing, the family's posterior: from the junction tree, or by
-// elimination in an interventional copy when the case intervenes.
+// in which a family member is missing, the family's posterior from the components of the case's
+// missing values (see CaseComponents). Complete data never needs a junction tree; the global
+// tree is compiled only for a case whose missing values form a component too large for one
+// table, and used when it can be.
 class EStep {
   public:
-    EStep(BayesNet& net, JunctionTree& tree) : net_(net), tree_(tree) {}
+    // Told the number of cases done in the running E-step; false cancels it.
+    using CaseProgress = std::function<bool(std::size_t casesDone)>;
+
+    explicit EStep(BayesNet& net) : net_(net) {}
 
     // Counts the parameter-free part and lists the (case, node) pairs that need posteriors.
     bool prepare();
-    // Fills every node's expected counts under the current working CPDs; the tree must hold
-    // them (loadParameters).
-    bool run();
+    // Fills every node's expected counts under the current working CPDs. False on failure
+    // (failure() tells why when it is known) and when progress cancelled it.
+    bool run(const CaseProgress& progress = {});
+
+    // Why run failed, worded for the user; empty when no specific reason is known.
+    const std::string& failure() const { return failure_; }
 
     // Cases that need at least one posterior.
     std::size_t posteriorCaseCount() const { return cases_.size(); }
 
   private:
-    bool addInterventionalPosteriors(std::size_t entry, std::unique_ptr<BayesNet>& copy);
+    // The family posteriors of a case without interventions from the global junction tree.
+    bool addTreePosteriors(JunctionTree& tree, std::size_t entry);
+    // The network's junction tree, compiled when missing or stale, loaded with the parameters;
+    // null when it cannot be compiled.
+    JunctionTree* loadedTree();
 
     BayesNet& net_;
-    JunctionTree& tree_;
+    std::string failure_;
     std::vector<BnNode*> nodes_;
     std::vector<FamilyTable> observed_;  // per node: counts of fully observed cases
     // The cases needing posteriors, ascending, with their nodes (indices into nodes_) in
@@ -43,11 +56,10 @@ class EStep {
     std::vector<std::uint32_t> nodeList_;
     std::vector<bool> intervened_;
     std::vector<bool> componentMask_;
+    bool treeUsable_ = true;
 
-    Eliminator eliminator_;
+    std::unique_ptr<CaseComponents> components_;
     Potential posterior_;
-    Assignment evidence_;
-    InterventionRecord record_;
 };
 
 }  // namespace quillmap

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/user_error.h"
 #include "inference/e_step.h"
 #include "inference/family_score.h"
 #include "inference/junction_tree.h"
@@ -88,7 +89,8 @@ bool restoreBest(BnNode& node) {
     return copyCells(*t.dataCpd, *t.workingCpd) && copyCells(*t.savedCounts, *t.expectedCounts);
 }
 
-bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* report) {
+bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* report,
+           const EmProgress& progress) {
     EmReport ignored;
     EmReport& counts = report != nullptr ? *report : ignored;
     counts = {};
@@ -96,29 +98,33 @@ bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* r
         net.priorSetting < 0) {
         return true;
     }
-    // A tree compiled from another structure would give wrong posteriors: rebuild it.
-    const JunctionTree* existing = JunctionTree::of(net);
-    if (existing == nullptr || !existing->matches(net)) {
-        if (!JunctionTree::build(net)) {
-            return false;
-        }
-    }
-    JunctionTree& tree = *JunctionTree::of(net);
-    EStep eStep(net, tree);
+    EStep eStep(net);
     if (!eStep.prepare()) {
         return false;
     }
     counts.posteriorCases = eStep.posteriorCaseCount();
+    bool cancelled = false;
+    const auto halted = [&] { return cancelled || stop.reached(abortLevel); };
+    const EStep::CaseProgress caseProgress = [&](std::size_t casesDone) {
+        cancelled = cancelled || !progress(counts.iterations, casesDone);
+        return !cancelled;
+    };
     for (int start = 0; start < kEmStartCount; ++start) {
         for (;;) {
-            if (stop.reached(abortLevel)) {
+            if (halted()) {
                 break;
             }
-            // The tree only serves cases with missing values.
-            if ((eStep.posteriorCaseCount() > 0 && !tree.loadParameters()) || !eStep.run()) {
-                return false;
+            if (!eStep.run(progress ? caseProgress : EStep::CaseProgress{})) {
+                if (!cancelled) {
+                    counts.failure = eStep.failure();
+                    return false;
+                }
+                break;
             }
             ++counts.iterations;
+            if (progress && !progress(counts.iterations, net.caseTable->caseCount())) {
+                cancelled = true;
+            }
             bool converged = true;
             for (BnNode* node : net.bnNodes()) {
                 if (!mStep(net, *node)) {
@@ -132,7 +138,8 @@ bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* r
                 break;
             }
         }
-        if (stop.reached(abortLevel)) {
+        if (halted()) {
+            counts.interrupted = true;
             return false;
         }
         networkScore(net);
@@ -156,7 +163,22 @@ bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* r
     return true;
 }
 
-bool scoreUnderPrior(BayesNet& net, PriorSetting prior) {
+bool reestimate(BayesNet& net, const StopFlag& stop, const EmProgress& progress) {
+    const JunctionTree* existing = JunctionTree::of(net);
+    if (existing != nullptr && !existing->matches(net)) {
+        net.junctionTree.reset();
+    }
+    EmReport report;
+    if (runEm(net, stop, kWorkerAbort, &report, progress)) {
+        return true;
+    }
+    if (report.interrupted) {
+        return false;
+    }
+    throw UserError(report.failure.empty() ? kEmFailedMessage : report.failure);
+}
+
+bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report) {
     if (prior < 0) {
         return false;
     }
@@ -170,7 +192,7 @@ bool scoreUnderPrior(BayesNet& net, PriorSetting prior) {
         return true;
     }
     net.invalidateScore();
-    if (!runEm(net)) {
+    if (!runEm(net, neverStops(), kNeverAbort, report)) {
         return false;
     }
     net.cacheScore(prior, net.currentScore);

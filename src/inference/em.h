@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
+
 #include "common/stop_flag.h"
 #include "model/bayes_net.h"
 
@@ -19,10 +23,30 @@ inline constexpr int kEmStartCount = 1;
 struct EmReport {
     int iterations = 0;              // E-steps run
     std::size_t posteriorCases = 0;  // cases that needed inference in each E-step
+    // Why the run failed, worded for the user; empty when it succeeded or was stopped, and when
+    // nothing more specific than a failed estimation is known.
+    std::string failure;
+    bool interrupted = false;  // stopped or cancelled before it finished
 };
 
+// Told how far a run got: E-steps finished, and cases done in the running E-step. Returning
+// false cancels the run as a stop request would.
+using EmProgress = std::function<bool(int iterationsDone, std::size_t casesDone)>;
+
 bool runEm(BayesNet& net, const StopFlag& stop = neverStops(), unsigned abortLevel = kNeverAbort,
-           EmReport* report = nullptr);
+           EmReport* report = nullptr, const EmProgress& progress = {});
+
+// The message shown when an estimation fails for no more specific reason.
+inline constexpr const char* kEmFailedMessage =
+    "error occured when using EM to evaluated parameters";
+
+// Re-estimates the parameters of a network after its structure, data or prior changed: EM from
+// the current working CPDs. A junction tree compiled for another structure is dropped; EM
+// compiles one only when a case with missing values needs it. Returns true when done, false
+// when stopped (stop reached kWorkerAbort) or cancelled by progress. Throws UserError naming
+// the reason when the parameters cannot be estimated.
+bool reestimate(BayesNet& net, const StopFlag& stop = neverStops(),
+                const EmProgress& progress = {});
 
 // The estimate of a node's CPD from its expected counts and the Dirichlet prior.
 bool mStep(const BayesNet& net, BnNode& node);
@@ -35,6 +59,7 @@ bool restoreBest(BnNode& node);
 
 // Switches the network to prior setting prior and makes sure currentScore holds its score:
 // from the cache when it has one, otherwise by EM. False for a negative prior or when EM fails.
-bool scoreUnderPrior(BayesNet& net, PriorSetting prior);
+// The report of the EM run, if one ran, goes to report.
+bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report = nullptr);
 
 }  // namespace quillmap

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/log_gamma.h"
+#include "inference/case_components.h"
 #include "inference/family_score.h"
 
 namespace quillmap {
@@ -16,6 +17,88 @@ constexpr std::uint64_t kSkipMark = std::uint64_t{1} << 52;
 constexpr std::size_t kBlock = 1024;
 
 }  // namespace
+
+FamilyCounter::FamilyCounter(const BayesNet& net, std::uint64_t cacheCells)
+    : net_(net), cacheCells_(cacheCells) {}
+
+FamilyCounter::~FamilyCounter() = default;
+
+bool FamilyCounter::prepareCache() {
+    if (cacheReady_) {
+        return true;
+    }
+    cacheReady_ = true;
+    const CaseTable& cases = *net_.caseTable;
+    cachedCaseOf_.assign(cases.caseCount(), -1);
+    CaseComponents components(net_, false);
+    std::uint64_t used = 0;
+    for (std::size_t c = 0; c < cases.caseCount(); ++c) {
+        // A case that cannot be split is left to elimination, which reports why it fails.
+        if (!components.enter(cases, c) || components.missingCount() == 0) {
+            continue;
+        }
+        CachedCase cached;
+        for (std::size_t k = 0; k < components.componentCount(); ++k) {
+            const Potential* joint = components.componentJoint(k);
+            std::uint32_t index = kNotCached;
+            if (joint != nullptr && used + joint->cellCount() <= cacheCells_) {
+                used += joint->cellCount();
+                index = static_cast<std::uint32_t>(cached.joints.size());
+                components.takeComponentJoint(k, cached.joints.emplace_back());
+            }
+            for (ElementId id : components.componentMembers(k)) {
+                cached.componentOf.emplace_back(id, index);
+            }
+        }
+        std::sort(cached.componentOf.begin(), cached.componentOf.end());
+        cachedCaseOf_[c] = static_cast<std::int32_t>(cachedCases_.size());
+        cachedCases_.push_back(std::move(cached));
+    }
+    return true;
+}
+
+bool FamilyCounter::addCachedPosterior(std::size_t caseIndex, FamilyTable& table, bool& done) {
+    done = false;
+    const std::int32_t entry = cachedCaseOf_[caseIndex];
+    if (entry < 0) {
+        return true;
+    }
+    const CachedCase& cached = cachedCases_[static_cast<std::size_t>(entry)];
+    evidence_.clear();
+    grouped_.clear();
+    for (const Variable& v : family_) {
+        const CaseTable::StoredCode code = columnOf(v.id)[caseIndex];
+        if (code != 0) {
+            evidence_.set(v.id, stateIndexOf(code));
+            continue;
+        }
+        const auto it = std::lower_bound(
+            cached.componentOf.begin(), cached.componentOf.end(), v.id,
+            [](const std::pair<ElementId, std::uint32_t>& e, ElementId id) { return e.first < id; });
+        if (it == cached.componentOf.end() || it->first != v.id || it->second == kNotCached) {
+            return true;
+        }
+        grouped_.emplace_back(it->second, v.id);
+    }
+    if (!posterior_.build(family_, evidence_)) {
+        return false;
+    }
+    std::sort(grouped_.begin(), grouped_.end());
+    for (std::size_t i = 0; i < grouped_.size();) {
+        const std::uint32_t component = grouped_[i].first;
+        marginalScope_.clear();
+        for (; i < grouped_.size() && grouped_[i].first == component; ++i) {
+            marginalScope_.push_back(net_.findBnNode(grouped_[i].second)->variable());
+        }
+        if (!marginal_.build(marginalScope_) ||
+            !cached.joints[component].marginaliseInto(marginal_) ||
+            !marginal_.multiplyFreeInto(posterior_)) {
+            return false;
+        }
+    }
+    done = true;
+    return posterior_.addInto(table);
+}
 
 bool FamilyCounter::prepare() {
     if (prepared_) {
@@ -59,8 +142,15 @@ bool FamilyCounter::addPosteriors(FamilyTable& table, const std::vector<std::uin
     for (std::uint32_t p = table.freeCount(); p-- > 0;) {
         family_.push_back({table.idAt(p), table.cardinality(p)});
     }
+    if (cacheCells_ > 0 && !prepareCache()) {
+        return false;
+    }
     for (std::uint32_t caseIndex : cases) {
-        if (!addPosterior(caseIndex, table)) {
+        bool done = false;
+        if (cacheCells_ > 0 && !addCachedPosterior(caseIndex, table, done)) {
+            return false;
+        }
+        if (!done && !addPosterior(caseIndex, table)) {
             return false;
         }
     }

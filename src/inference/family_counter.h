@@ -23,7 +23,13 @@ namespace quillmap {
 // network and thread, and a new one after the network's parameters or data change.
 class FamilyCounter {
   public:
-    explicit FamilyCounter(const BayesNet& net) : net_(net) {}
+    // Total cells of the component posteriors cached over all cases.
+    static constexpr std::uint64_t kDefaultCacheCells = std::uint64_t{1} << 23;
+
+    // cacheCells bounds the memory of the cached component posteriors; 0 caches nothing, and
+    // every posterior is then computed by elimination.
+    explicit FamilyCounter(const BayesNet& net, std::uint64_t cacheCells = kDefaultCacheCells);
+    ~FamilyCounter();
 
     // Fills table, built over the family [parents..., child] without evidence, with counts of
     // the child's family. Fails without data cases, for a table that does not hold the child,
@@ -56,6 +62,12 @@ class FamilyCounter {
     template <typename Visit>
     void walkCases(Visit&& visit);
     bool addPosterior(std::size_t caseIndex, FamilyTable& table);
+    // The family's posterior in a case from the cached component posteriors: false when some
+    // missing member's component is not cached (the caller then eliminates).
+    bool addCachedPosterior(std::size_t caseIndex, FamilyTable& table, bool& done);
+    // Fills the cache: per case with a missing value, the joint posterior of each component of
+    // its missing values (members in different components are independent given the case).
+    bool prepareCache();
     // The node's case column, or a column of missing values when it has none.
     const CaseTable::StoredCode* columnOf(ElementId id);
 
@@ -87,6 +99,21 @@ class FamilyCounter {
     Eliminator eliminator_;
     std::unique_ptr<BayesNet> interventional_;
     InterventionRecord record_;
+
+    // The cache. Between two re-estimations the parameters of the network are fixed, so the
+    // posterior of a case's missing values is computed once for every candidate family.
+    struct CachedCase {
+        std::vector<std::pair<ElementId, std::uint32_t>> componentOf;  // by id; kNotCached
+        std::vector<Potential> joints;                                 // members ascending
+    };
+    static constexpr std::uint32_t kNotCached = 0xffffffffu;
+    std::uint64_t cacheCells_;
+    bool cacheReady_ = false;
+    std::vector<std::int32_t> cachedCaseOf_;  // by case: index into cachedCases_, or -1
+    std::vector<CachedCase> cachedCases_;
+    std::vector<std::pair<std::uint32_t, ElementId>> grouped_;
+    std::vector<Variable> marginalScope_;
+    Potential marginal_;
 };
 
 // One-off form of FamilyCounter::count.

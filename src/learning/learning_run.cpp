@@ -338,6 +338,9 @@ void LearningRun::onFailedJob(WorkerResult& result) {
         expectingEmptyJob_ = false;
     } else if (stop_.level() == 0) {
         ++failedJobs_;
+        if (jobFailure_.empty() && result.job) {
+            jobFailure_ = result.job->failure;
+        }
     }
     finished_ += 1;
     stop_.requestStop();

@@ -56,8 +56,6 @@ enum class CloseReason { None, Ok, Cancel };
 // (see learning/run_driver.h). Jobs start through the launcher; each comes back as one result.
 class LearningRun {
   public:
-    static constexpr double kKeepWindow = 5.0;
-
     // network must have its ids compacted (learning works on copies that share its data).
     LearningRun(const CanvasNet& network, RunMode mode, Prompter& prompter, JobLauncher& launcher,
                 LearningSettings settings = {});
@@ -104,6 +102,8 @@ class LearningRun {
     // Jobs that failed before their work while no stop was pending (each stops the run); the
     // job Phase II starts with nothing left to explore is not counted.
     unsigned failedJobs() const { return failedJobs_; }
+    // Why the first failed job failed, as it said; empty when none said why.
+    const std::string& jobFailure() const { return jobFailure_; }
 
     // Writes the checkpoint now (greedy learning, after Start).
     void writeCheckpointNow();
@@ -150,6 +150,7 @@ class LearningRun {
     double fraction_ = 0.0;
     unsigned running_ = 0;
     unsigned failedJobs_ = 0;
+    std::string jobFailure_;
     std::uint64_t jobsLaunched_ = 0;
     bool expectingEmptyJob_ = false;
 

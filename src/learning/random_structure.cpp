@@ -2,7 +2,6 @@
 
 #include "common/random.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
 #include "learning/structure_search.h"
 
 namespace quillmap {
@@ -75,7 +74,8 @@ bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel
         }
     }
     net.invalidateScore();
-    return JunctionTree::build(net) && runEm(net, stop, abortLevel);
+    // Stop requests only ever reach kWorkerAbort: a higher level is never stopped.
+    return reestimate(net, abortLevel > kWorkerAbort ? neverStops() : stop);
 }
 
 }  // namespace quillmap

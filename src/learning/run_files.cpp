@@ -5,12 +5,11 @@
 #include "common/user_error.h"
 #include "learning/progress_files.h"
 #include "model/network_file.h"
+#include "model/stored_network.h"
 
 namespace quillmap::runfiles {
 
 namespace {
-
-constexpr double kKeepWindow = 5.0;
 
 std::string priorFolderName(PriorSetting prior) {
     return progress::priorFolder({}, prior).filename().string();

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/bayes_net.h"
@@ -38,6 +39,8 @@ struct SearchJob {
     std::optional<StoredNetwork> finalStructure;
     std::uint64_t movesApplied = 0;
     std::uint64_t familyScoresComputed = 0;
+    // Out: why the job could not estimate a network, worded for the user; empty when it could.
+    std::string failure;
 };
 
 // What a worker posts when it ends.

@@ -5,8 +5,8 @@
 #include <deque>
 
 #include "common/random.h"
+#include "common/user_error.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
 #include "learning/move.h"
 #include "learning/progress_files.h"
 #include "learning/structure_search.h"
@@ -17,7 +17,6 @@ namespace {
 
 // Constants of the greedy climb.
 constexpr int kMovesPerReestimation = 15;
-constexpr double kKeepWindow = 5.0;
 constexpr std::size_t kRecentStructures = 4;
 
 void seedFor(const SearchJob& job) {
@@ -43,18 +42,43 @@ void raiseBest(SearchJob& job, double best) {
     }
 }
 
+// Re-estimates net for job; a failure with a reason is kept in the job. False when stopped or
+// failed.
+bool estimateFor(SearchJob& job, BayesNet& net, const StopFlag& stop) {
+    try {
+        return reestimate(net, stop);
+    } catch (const UserError& error) {
+        job.failure = error.what();
+        return false;
+    }
+}
+
 // A copy of the job's network with data, under the job's prior; null when it cannot work.
-std::unique_ptr<BayesNet> copyForJob(const SearchJob& job, std::size_t minimumNodes) {
+std::unique_ptr<BayesNet> copyForJob(SearchJob& job, std::size_t minimumNodes) {
     if (job.baseNet == nullptr) {
         return nullptr;
     }
     auto net = std::make_unique<BayesNet>();
     if (!net->workingCopy(*job.baseNet) || net->nodeCount() < minimumNodes ||
-        net->dataState != DataState::Loaded || !net->caseTable ||
-        !scoreUnderPrior(*net, job.prior)) {
+        net->dataState != DataState::Loaded || !net->caseTable) {
+        return nullptr;
+    }
+    EmReport report;
+    if (!scoreUnderPrior(*net, job.prior, &report)) {
+        job.failure = report.failure;
         return nullptr;
     }
     return net;
+}
+
+// randomizeStructure for a job: a failure with a reason is kept in the job.
+bool randomizeFor(SearchJob& job, BayesNet& net, const StopFlag& stop) {
+    try {
+        return randomizeStructure(net, stop, kWorkerAbort);
+    } catch (const UserError& error) {
+        job.failure = error.what();
+        return false;
+    }
 }
 
 std::unique_ptr<BayesNet> copyOf(const BayesNet& net) {
@@ -94,11 +118,12 @@ void climbLine(const WorkerEnvironment& environment, PriorSetting prior, const B
 
 void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
                   ResultChannel& results) {
+    job->failure.clear();
     seedFor(*job);
     const StopFlag& stop = *environment.stop;
     double best = startingBest(*job);
     std::unique_ptr<BayesNet> net = copyForJob(*job, 2);
-    if (!net || (job->randomStart && !randomizeStructure(*net, stop, kWorkerAbort))) {
+    if (!net || (job->randomStart && !randomizeFor(*job, *net, stop))) {
         post(results, WorkerKind::Greedy, WorkerResult::Status::FailedBeforeWork, std::move(job));
         return;
     }
@@ -153,8 +178,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
             break;
         }
         net->invalidateScore();
-        if (!JunctionTree::build(*net) ||
-            !runEm(*net, stop, result == ApplyResult::Applied ? kWorkerAbort : kNeverAbort)) {
+        if (!estimateFor(*job, *net, result == ApplyResult::Applied ? stop : neverStops())) {
             break;
         }
         climbLine(environment, job->prior, *net, total, result);
@@ -183,6 +207,11 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
         }
         trace.push_back(net->currentScore);
     }
+    if (!job->failure.empty()) {
+        // The climb could not estimate a structure it reached: the job failed, and says why.
+        post(results, WorkerKind::Greedy, WorkerResult::Status::FailedBeforeWork, std::move(job));
+        return;
+    }
     job->finalStructure = StoredNetwork::fromNetwork(*net);
     job->movesApplied = total;
     job->familyScoresComputed = search.familyScoresComputed();
@@ -194,6 +223,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
 
 void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
                        ResultChannel& results) {
+    job->failure.clear();
     // The generator keeps the state a new thread starts with: only the node order of
     // evaluateAll draws from it here.
     const StopFlag& stop = *environment.stop;
@@ -217,8 +247,7 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
     std::vector<StoredNetwork> kept{job->stored.front()};
     job->stored.clear();
     applyStoredNetwork(*net, kept.front());
-    JunctionTree::build(*net);
-    runEm(*net);
+    estimateFor(*job, *net, neverStops());
     scoreUnderPrior(*net, prior);
     const double start = net->currentScore;
     best = std::max(best, start);
@@ -260,8 +289,10 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
                 // A failed step leaves the unset score, which keeps the candidate out.
                 rebuildAllTables(*changed);
                 changed->setScore(kUnsetScore);
-                if (JunctionTree::build(*changed)) {
-                    runEm(*changed);
+                try {
+                    reestimate(*changed);
+                } catch (const UserError&) {
+                    // the unset score keeps the candidate out
                 }
                 score = changed->currentScore;
             }
@@ -297,7 +328,6 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
                         if (!installed) {
                             applyStoredNetwork(*net, structure);
                             rebuildAllTables(*net);
-                            JunctionTree::build(*net);
                             installed = true;
                         }
                         scoreUnderPrior(*net, q);
@@ -318,6 +348,7 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
 
 void randomizationWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
                          ResultChannel& results) {
+    job->failure.clear();
     std::unique_ptr<BayesNet> net = copyForJob(*job, 2);
     if (!net) {
         post(results, WorkerKind::Randomization, WorkerResult::Status::FailedBeforeWork,
@@ -325,8 +356,11 @@ void randomizationWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment
         return;
     }
     seedFor(*job);
-    if (!randomizeStructure(*net, *environment.stop, kWorkerAbort)) {
-        post(results, WorkerKind::Randomization, WorkerResult::Status::AttemptFailed,
+    if (!randomizeFor(*job, *net, *environment.stop)) {
+        // A structure that cannot be estimated is a failure, not an unlucky draw.
+        post(results, WorkerKind::Randomization,
+             job->failure.empty() ? WorkerResult::Status::AttemptFailed
+                                  : WorkerResult::Status::FailedBeforeWork,
              std::move(job));
         return;
     }

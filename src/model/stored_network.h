@@ -8,6 +8,10 @@
 
 namespace quillmap {
 
+// Score units below the best score within which structures are kept while one prior applies:
+// by the learning workers, the learning run and the network store.
+inline constexpr double kKeepWindow = 5.0;
+
 // A network structure without tables: its edges by node id and its scores under the prior
 // settings computed so far. Structures move between network copies in this form.
 class StoredNetwork {

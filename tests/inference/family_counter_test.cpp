@@ -112,5 +112,42 @@ TEST(CountFamily, CandidateFamilyOutsideTheStructure) {
     EXPECT_NEAR(table.sum(), static_cast<double>(counted), 1e-9);
 }
 
+// Counts of random candidate families from the cached component posteriors equal the counts
+// computed by elimination case by case, with missing and intervened values, also when the
+// cache is too small to hold every case.
+TEST(CountFamily, CachedComponentPosteriorsEqualElimination) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        auto net = testing::randomNetwork(rng, 9, 0.35);
+        testing::bindRandomCases(rng, *net, 40, 0.25, seed % 2 == 0 ? 0.1 : 0.0);
+        FamilyCounter eliminating(*net, 0);
+        FamilyCounter cached(*net);
+        FamilyCounter partlyCached(*net, 40);
+        std::vector<Variable> nodes;
+        for (const BnNode* node : net->bnNodes()) {
+            nodes.push_back(node->variable());
+        }
+        for (int trial = 0; trial < 10; ++trial) {
+            std::shuffle(nodes.begin(), nodes.end(), rng);
+            const std::size_t size = 1 + static_cast<std::size_t>(trial % 4);
+            const std::vector<Variable> family(nodes.begin(),
+                                               nodes.begin() + static_cast<std::ptrdiff_t>(size));
+            FamilyTable expected;
+            FamilyTable fromCache;
+            FamilyTable fromSmallCache;
+            ASSERT_TRUE(expected.buildFamily(family, family.back()));
+            ASSERT_TRUE(fromCache.buildFamily(family, family.back()));
+            ASSERT_TRUE(fromSmallCache.buildFamily(family, family.back()));
+            ASSERT_TRUE(eliminating.count(family.back().id, expected));
+            ASSERT_TRUE(cached.count(family.back().id, fromCache));
+            ASSERT_TRUE(partlyCached.count(family.back().id, fromSmallCache));
+            for (std::uint64_t i = 0; i < expected.cellCount(); ++i) {
+                EXPECT_NEAR(fromCache[i], expected[i], 1e-9) << seed << " " << trial;
+                EXPECT_NEAR(fromSmallCache[i], expected[i], 1e-9) << seed << " " << trial;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillmap

@@ -1,0 +1,62 @@
+// A greedy climb from the empty structure on data sampled from a planted 200-gene network,
+// with 5 % of the values missing and on the same data complete: the cost of missing values
+// in the search.
+#include <benchmark/benchmark.h>
+
+#include "learning/workers.h"
+#include "support/planted_network.h"
+
+namespace quillmap {
+namespace {
+
+// The planted network's genes without edges, bound to its sampled cases with the given
+// percentage of the values hidden.
+std::unique_ptr<BayesNet> emptyNetworkWithData(int genes, std::size_t cases, int missingPercent) {
+    std::mt19937 rng(31);
+    const auto planted = testing::plantedNetwork(rng, genes);
+    testing::bindSampledCases(rng, *planted, cases, missingPercent / 100.0);
+    auto empty = std::make_unique<BayesNet>();
+    empty->workingCopy(*planted);
+    empty->deleteAllEdges();
+    for (BnNode* node : empty->bnNodes()) {
+        node->rebuildTables();
+    }
+    empty->caseTable = planted->caseTable;
+    empty->dataState = DataState::Loaded;
+    empty->setPrior(0);
+    return empty;
+}
+
+// Args: genes, cases, percentage of missing values.
+void BM_GreedyClimbWithMissingValues(benchmark::State& state) {
+    const auto net =
+        emptyNetworkWithData(static_cast<int>(state.range(0)),
+                             static_cast<std::size_t>(state.range(1)), static_cast<int>(state.range(2)));
+    std::uint64_t moves = 0;
+    std::uint64_t families = 0;
+    for (auto _ : state) {
+        auto job = std::make_unique<SearchJob>();
+        job->baseNet = net.get();
+        job->prior = 0;
+        job->seed = 1;
+        ResultChannel results;
+        greedyWorker(std::move(job), WorkerEnvironment{}, results);
+        const auto result = results.waitUntil(std::chrono::steady_clock::now());
+        if (!result || !result->job || !result->job->failure.empty()) {
+            state.SkipWithError("the climb failed");
+            return;
+        }
+        moves = result->job->movesApplied;
+        families = result->job->familyScoresComputed;
+    }
+    state.counters["moves"] = static_cast<double>(moves);
+    state.counters["family_scores"] = static_cast<double>(families);
+}
+BENCHMARK(BM_GreedyClimbWithMissingValues)
+    ->Args({200, 128, 0})
+    ->Args({200, 128, 5})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace quillmap

@@ -1,0 +1,415 @@
+#include "inference/case_components.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace quillmap {
+
+namespace {
+
+// The product of the state counts, saturated at 2^62.
+constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
+
+std::uint64_t cellsOf(std::span<const Variable> variables) {
+    std::uint64_t cells = 1;
+    for (const Variable& v : variables) {
+        if (cells > kSaturated / std::max<std::uint32_t>(v.stateCount, 1)) {
+            return kSaturated;
+        }
+        cells *= v.stateCount;
+    }
+    return cells;
+}
+
+std::string memoryText(std::uint64_t cells) {
+    const double bytes = static_cast<double>(cells) * sizeof(double);
+    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    double amount = bytes;
+    std::size_t unit = 0;
+    while (amount >= 1024.0 && unit + 1 < std::size(units)) {
+        amount /= 1024.0;
+        ++unit;
+    }
+    return std::to_string(static_cast<std::uint64_t>(std::ceil(amount))) + " " + units[unit];
+}
+
+// Scales the table to sum to 1 and returns the logarithm of the old sum; a table that sums to
+// zero (evidence impossible under the parameters) stays zero with scale -infinity.
+double normaliseWithScale(Potential& table) {
+    const double total = table.sum();
+    if (!(total > 0.0) || !std::isfinite(total)) {
+        return total > 0.0 ? total : -INFINITY;
+    }
+    for (double& v : table.values()) {
+        v /= total;
+    }
+    return std::log(total);
+}
+
+}  // namespace
+
+CaseComponents::CaseComponents(const BayesNet& net, bool dropBarrenLeaves,
+                               std::uint64_t jointCells)
+    : net_(net), dropBarrenLeaves_(dropBarrenLeaves),
+      jointCells_(std::min(jointCells, kMaxAllocatedCells)) {
+    const std::size_t slots = static_cast<std::size_t>(net.lastNodeId()) + 1;
+    nodes_.assign(slots, nullptr);
+    for (const BnNode* node : net.bnNodes()) {
+        nodes_[node->id()] = node;
+    }
+    missing_.assign(slots, 0);
+    intervened_.assign(slots, 0);
+    dropped_.assign(slots, 0);
+    parent_.assign(slots, 0);
+    componentOf_.assign(slots, -1);
+    droppedFactor_.assign(slots, 0);
+}
+
+ElementId CaseComponents::root(ElementId id) {
+    while (parent_[id] != id) {
+        parent_[id] = parent_[parent_[id]];
+        id = parent_[id];
+    }
+    return id;
+}
+
+void CaseComponents::join(ElementId a, ElementId b) {
+    a = root(a);
+    b = root(b);
+    if (a != b) {
+        parent_[std::max(a, b)] = std::min(a, b);
+    }
+}
+
+bool CaseComponents::makeFactor(const BnNode& node, Potential& factor) {
+    const Cpd* cpd = node.tables.workingCpd.get();
+    return cpd != nullptr && factor.copyFrom(*cpd) && restrict(*cpd, evidence_, factor);
+}
+
+bool CaseComponents::tooLarge(std::uint64_t cells, std::size_t nodes) {
+    const std::string size = cells >= kSaturated
+                                 ? "more than " + std::to_string(kSaturated) + " cells"
+                                 : std::to_string(cells) + " cells (" + memoryText(cells) + ")";
+    failure_ = "exact inference is impossible for case " + std::to_string(caseIndex_ + 1) +
+               ": " + std::to_string(nodes) +
+               " of its missing values are joined through the network's families, and summing "
+               "them out needs a table of " +
+               size + ", beyond the limit of " + std::to_string(kMaxAllocatedCells) +
+               " cells (" + memoryText(kMaxAllocatedCells) + ")";
+    return false;
+}
+
+bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
+    caseIndex_ = caseIndex;
+    failure_.clear();
+    evidence_.clear();
+    missingIds_.clear();
+    components_.clear();
+    factorCount_ = 0;
+    largeComponents_ = 0;
+    for (const BnNode* node : net_.bnNodes()) {
+        const ElementId id = node->id();
+        const StateCode code = cases.value(caseIndex, id);
+        missing_[id] = code == 0 ? 1 : 0;
+        intervened_[id] = code < 0 ? 1 : 0;
+        dropped_[id] = 0;
+        componentOf_[id] = -1;
+        if (code == 0) {
+            missingIds_.push_back(id);
+            parent_[id] = id;
+        } else {
+            evidence_.set(id, stateIndexOf(code));
+        }
+    }
+    const auto newFactor = [this]() -> Potential& {
+        if (factorCount_ == factors_.size()) {
+            factors_.emplace_back();
+        }
+        return factors_[factorCount_++];
+    };
+    std::vector<std::size_t> componentFactors;
+    for (const BnNode* node : net_.bnNodes()) {
+        const ElementId id = node->id();
+        // A node set by intervention is cut from its parents: its CPD is 1 at the set state.
+        if (intervened_[id] != 0) {
+            continue;
+        }
+        bool touchesMissing = missing_[id] != 0;
+        for (const GraphEdge* edge : node->inList()) {
+            touchesMissing = touchesMissing || missing_[edge->from()->id()] != 0;
+        }
+        if (!touchesMissing) {
+            continue;  // a constant: it does not change the posterior
+        }
+        const std::size_t index = factorCount_;
+        Potential& factor = newFactor();
+        if (!makeFactor(*node, factor)) {
+            return false;
+        }
+        if (dropBarrenLeaves_ && missing_[id] != 0 && node->outList().empty()) {
+            dropped_[id] = 1;
+            droppedFactor_[id] = index;
+            continue;
+        }
+        componentFactors.push_back(index);
+        const std::vector<VariableId>& free = factor.freeVars();
+        for (std::size_t i = 1; i < free.size(); ++i) {
+            join(free[0], free[i]);
+        }
+    }
+    for (ElementId id : missingIds_) {
+        if (dropped_[id] != 0) {
+            continue;
+        }
+        const ElementId r = root(id);
+        if (componentOf_[r] < 0) {
+            componentOf_[r] = static_cast<std::int64_t>(components_.size());
+            components_.emplace_back();
+        }
+        componentOf_[id] = componentOf_[r];
+        components_[static_cast<std::size_t>(componentOf_[id])].members.push_back(id);
+    }
+    for (std::size_t f : componentFactors) {
+        const VariableId first = factors_[f].freeVars().front();
+        components_[static_cast<std::size_t>(componentOf_[first])].factors.push_back(f);
+    }
+    std::size_t joints = 0;
+    for (Component& component : components_) {
+        std::sort(component.members.begin(), component.members.end());
+        scope_.clear();
+        for (ElementId id : component.members) {
+            scope_.push_back(nodes_[id]->variable());
+        }
+        component.cells = cellsOf(scope_);
+        if (component.cells > jointCells_) {
+            ++largeComponents_;
+            continue;
+        }
+        if (joints == joints_.size()) {
+            joints_.emplace_back();
+        }
+        component.joint = static_cast<std::int64_t>(joints++);
+        if (!buildJoint(component)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CaseComponents::buildJoint(Component& component) {
+    Potential& joint = joints_[static_cast<std::size_t>(component.joint)];
+    if (!joint.build(scope_)) {
+        return false;
+    }
+    component.logScale = 0.0;
+    for (std::size_t f : component.factors) {
+        if (!factors_[f].multiplyFreeInto(joint)) {
+            return false;
+        }
+        component.logScale += normaliseWithScale(joint);
+    }
+    component.scaled = true;
+    return true;
+}
+
+const Potential* CaseComponents::componentJoint(std::size_t component) const {
+    const std::int64_t joint = components_[component].joint;
+    return joint < 0 ? nullptr : &joints_[static_cast<std::size_t>(joint)];
+}
+
+bool CaseComponents::takeComponentJoint(std::size_t component, Potential& into) {
+    std::int64_t& joint = components_[component].joint;
+    if (joint < 0) {
+        return false;
+    }
+    into = std::move(joints_[static_cast<std::size_t>(joint)]);
+    joints_[static_cast<std::size_t>(joint)] = Potential();
+    joint = -1;
+    return true;
+}
+
+std::int64_t CaseComponents::componentOf(ElementId id) const {
+    return id < componentOf_.size() && missing_[id] != 0 && dropped_[id] == 0 ? componentOf_[id]
+                                                                             : -1;
+}
+
+bool CaseComponents::eliminate(const Component& component, std::span<const ElementId> keep,
+                               Potential& out, double& logScale) {
+    logScale = 0.0;
+    std::deque<Potential> made;
+    std::vector<const Potential*> live;
+    for (std::size_t f : component.factors) {
+        live.push_back(&factors_[f]);
+    }
+    std::vector<ElementId> remaining;
+    for (ElementId id : component.members) {
+        if (std::find(keep.begin(), keep.end(), id) == keep.end()) {
+            remaining.push_back(id);
+        }
+    }
+    std::vector<Variable> scope;
+    const auto scopeOf = [&](ElementId x, std::vector<Variable>& into) {
+        into.clear();
+        for (const Potential* f : live) {
+            const std::vector<VariableId>& free = f->freeVars();
+            if (std::find(free.begin(), free.end(), x) == free.end()) {
+                continue;
+            }
+            for (VariableId id : free) {
+                into.push_back(nodes_[id]->variable());
+            }
+        }
+        std::sort(into.begin(), into.end(),
+                  [](const Variable& a, const Variable& b) { return a.id < b.id; });
+        into.erase(std::unique(into.begin(), into.end(),
+                               [](const Variable& a, const Variable& b) { return a.id == b.id; }),
+                   into.end());
+    };
+    while (!remaining.empty()) {
+        // Greedy order: the variable whose product table is smallest goes first.
+        std::size_t best = 0;
+        std::uint64_t bestCells = 0;
+        for (std::size_t i = 0; i < remaining.size(); ++i) {
+            scopeOf(remaining[i], scope);
+            const std::uint64_t cells = cellsOf(scope);
+            if (i == 0 || cells < bestCells) {
+                best = i;
+                bestCells = cells;
+            }
+        }
+        const ElementId x = remaining[best];
+        remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(best));
+        scopeOf(x, scope);
+        if (bestCells > kMaxAllocatedCells) {
+            return tooLarge(bestCells, component.members.size());
+        }
+        // The product with x fastest, then summed over x.
+        std::erase_if(scope, [x](const Variable& v) { return v.id == x; });
+        Potential& result = made.emplace_back();
+        if (!result.build(scope)) {
+            return false;
+        }
+        scope.push_back(nodes_[x]->variable());
+        Potential product;
+        if (!product.build(scope)) {
+            return false;
+        }
+        std::vector<const Potential*> kept;
+        for (const Potential* f : live) {
+            const std::vector<VariableId>& free = f->freeVars();
+            if (std::find(free.begin(), free.end(), x) == free.end()) {
+                kept.push_back(f);
+            } else if (!f->multiplyFreeInto(product)) {
+                return false;
+            }
+        }
+        if (!product.marginaliseInto(result)) {
+            return false;
+        }
+        logScale += normaliseWithScale(result);
+        kept.push_back(&result);
+        live = std::move(kept);
+    }
+    out.fillOnes();
+    for (const Potential* f : live) {
+        if (!f->multiplyFreeInto(out)) {
+            return false;
+        }
+    }
+    logScale += normaliseWithScale(out);
+    return true;
+}
+
+bool CaseComponents::posterior(Potential& table) {
+    table.fillOnes();
+    const std::vector<VariableId>& free = table.freeVars();
+    std::vector<ElementId> keep;
+    std::vector<std::int64_t> done;
+    for (VariableId id : free) {
+        if (id >= nodes_.size() || nodes_[id] == nullptr || missing_[id] == 0) {
+            return false;
+        }
+        if (dropped_[id] != 0) {
+            continue;
+        }
+        const std::int64_t c = componentOf_[id];
+        if (std::find(done.begin(), done.end(), c) != done.end()) {
+            continue;
+        }
+        done.push_back(c);
+        keep.clear();
+        scope_.clear();
+        for (VariableId other : free) {
+            if (dropped_[other] == 0 && componentOf_[other] == c) {
+                keep.push_back(other);
+            }
+        }
+        std::sort(keep.begin(), keep.end());
+        for (ElementId k : keep) {
+            scope_.push_back(nodes_[k]->variable());
+        }
+        if (!marginal_.build(scope_)) {
+            return false;
+        }
+        Component& component = components_[static_cast<std::size_t>(c)];
+        if (component.joint >= 0) {
+            if (!joints_[static_cast<std::size_t>(component.joint)].marginaliseInto(marginal_)) {
+                return false;
+            }
+        } else {
+            double scale = 0.0;
+            if (!eliminate(component, keep, marginal_, scale)) {
+                return false;
+            }
+        }
+        if (!marginal_.multiplyFreeInto(table)) {
+            return false;
+        }
+    }
+    for (VariableId id : free) {
+        if (dropped_[id] != 0 && !factors_[droppedFactor_[id]].multiplyFreeInto(table)) {
+            return false;
+        }
+    }
+    normaliseWithScale(table);
+    return true;
+}
+
+bool CaseComponents::logLikelihood(double& value) {
+    value = 0.0;
+    for (const BnNode* node : net_.bnNodes()) {
+        const ElementId id = node->id();
+        bool constant = missing_[id] == 0;
+        for (const GraphEdge* edge : node->inList()) {
+            constant = constant && missing_[edge->from()->id()] == 0;
+        }
+        const Cpd* cpd = node->tables.workingCpd.get();
+        // Observed families of nodes not set by intervention, each a factor of P(evidence).
+        if (!constant || cpd == nullptr) {
+            continue;
+        }
+        if (intervened_[id] != 0) {
+            continue;
+        }
+        const std::int64_t cell = cpd->encodeAssignment(evidence_);
+        if (cell < 0) {
+            return false;
+        }
+        value += std::log((*cpd)[static_cast<std::uint64_t>(cell)]);
+    }
+    for (Component& component : components_) {
+        if (!component.scaled) {
+            Potential scalar;
+            if (!scalar.build(std::span<const Variable>{}) ||
+                !eliminate(component, {}, scalar, component.logScale)) {
+                return false;
+            }
+            component.scaled = true;
+        }
+        value += component.logScale;
+    }
+    return true;
+}
+
+}  // namespace quillmap

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/bayes_net.h"
+#include "tables/potential.h"
+
+namespace quillmap {
+
+// Exact inference for one data case that scales with what the case misses, not with the
+// network's treewidth. Entering a case absorbs its evidence into every node's working CPD
+// (a node set by intervention is observed and its CPD is cut), drops the missing nodes without
+// children (their CPDs sum to one), and splits the other missing nodes into components: two
+// missing nodes are joined when some family holds both. Members of different components are
+// independent given the case. A small component's joint posterior is kept as one table; a
+// larger one is summed out by elimination over only the families that touch it. Every table
+// made is normalised as it is made and its scale carried as a logarithm, so that long chains
+// neither underflow nor overflow.
+class CaseComponents {
+  public:
+    // Largest component joint kept as one table, in cells.
+    static constexpr std::uint64_t kDefaultJointCells = std::uint64_t{1} << 16;
+
+    // With dropBarrenLeaves, posteriors may be asked only over node families of net (EM);
+    // without, over any set of nodes (candidate families of a structure search).
+    CaseComponents(const BayesNet& net, bool dropBarrenLeaves,
+                   std::uint64_t jointCells = kDefaultJointCells);
+
+    // Enters a case. False on failure: failure() tells why when a table would pass the
+    // allocation cap.
+    bool enter(const CaseTable& cases, std::size_t caseIndex);
+
+    // The case's evidence: its observed and intervened values.
+    const Assignment& evidence() const { return evidence_; }
+
+    // table is built by the caller over some nodes with evidence(); fills it with the
+    // normalised posterior of its free (missing) variables.
+    bool posterior(Potential& table);
+
+    // ln P(observed values | interventions) of the case under the working CPDs.
+    bool logLikelihood(double& value);
+
+    // Whether some component of the case was too large to keep as one table.
+    bool hasLargeComponent() const { return largeComponents_ > 0; }
+    std::size_t componentCount() const { return components_.size(); }
+    std::size_t missingCount() const { return missingIds_.size(); }
+    const std::vector<ElementId>& componentMembers(std::size_t component) const {
+        return components_[component].members;
+    }
+    // The joint posterior of a component kept as one table (members ascending), or null.
+    const Potential* componentJoint(std::size_t component) const;
+    // Moves the joint out (componentJoint is null afterwards); false when there is none.
+    bool takeComponentJoint(std::size_t component, Potential& into);
+    // The component of a missing node, or -1 (observed, or dropped).
+    std::int64_t componentOf(ElementId id) const;
+
+    // Why the last call failed, for the user; empty when no specific reason is known.
+    const std::string& failure() const { return failure_; }
+
+  private:
+    struct Component {
+        std::vector<ElementId> members;       // ascending
+        std::vector<std::size_t> factors;     // indices into factors_
+        std::uint64_t cells = 0;              // joint cell count, saturated above the cap
+        std::int64_t joint = -1;              // index into joints_, or -1
+        double logScale = 0.0;                // ln of the joint's normaliser, once known
+        bool scaled = false;
+    };
+
+    ElementId root(ElementId id);
+    void join(ElementId a, ElementId b);
+    bool makeFactor(const BnNode& node, Potential& factor);
+    bool buildJoint(Component& component);
+    // Sums every member of the component outside keep out of the product of its factors;
+    // out (built over keep, no evidence) receives the normalised result, logScale its scale.
+    bool eliminate(const Component& component, std::span<const ElementId> keep, Potential& out,
+                   double& logScale);
+    bool tooLarge(std::uint64_t cells, std::size_t nodes);
+
+    const BayesNet& net_;
+    bool dropBarrenLeaves_;
+    std::uint64_t jointCells_;
+    std::size_t caseIndex_ = 0;
+
+    // By node id.
+    std::vector<const BnNode*> nodes_;
+    std::vector<std::uint8_t> missing_;
+    std::vector<std::uint8_t> intervened_;
+    std::vector<std::uint8_t> dropped_;
+    std::vector<ElementId> parent_;  // union-find
+    std::vector<std::int64_t> componentOf_;
+
+    Assignment evidence_;
+    std::vector<ElementId> missingIds_;
+    std::vector<Potential> factors_;
+    std::size_t factorCount_ = 0;
+    std::vector<std::size_t> droppedFactor_;  // by node id: factor of a dropped leaf
+    std::vector<Component> components_;
+    std::vector<Potential> joints_;
+    std::size_t largeComponents_ = 0;
+    double constantLog_ = 0.0;
+    std::string failure_;
+
+    std::vector<Variable> scope_;
+    Potential marginal_;
+};
+
+}  // namespace quillmap

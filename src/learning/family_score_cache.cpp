@@ -18,7 +18,8 @@ std::uint64_t FamilyScoreCache::hashOf(std::span<const std::uint32_t> key) {
 bool FamilyScoreCache::matches(const Slot& slot, std::uint64_t hash,
                                std::span<const std::uint32_t> key) const {
     return slot.hash == hash && slot.keyLength == key.size() &&
-           std::equal(key.begin(), key.end(), arena_.begin() + static_cast<std::ptrdiff_t>(slot.keyAt));
+           std::equal(key.begin(), key.end(),
+                      arena_.begin() + static_cast<std::ptrdiff_t>(slot.keyAt));
 }
 
 const std::optional<double>* FamilyScoreCache::find(std::span<const std::uint32_t> key) const {

@@ -369,8 +369,7 @@ void StructureSearch::retestBlockedAdditions(ElementId fromId) {
                 scored = true;
             }
             parents.push_back(parentId);
-            const std::optional<double> after =
-                before ? familyScore(toId, parents) : std::nullopt;
+            const std::optional<double> after = before ? familyScore(toId, parents) : std::nullopt;
             parents.pop_back();
             if (after) {
                 heap_.push({parentId, toId, MoveKind::AddEdge, *after - *before});

@@ -146,8 +146,9 @@ class ReferenceSearch {
             return changed(m.toId) || (m.kind == MoveKind::ReverseEdge && changed(m.fromId));
         });
         std::erase_if(addBlocked_, [&](const auto& pair) { return changed(pair.second); });
-        std::erase_if(reverseBlocked_,
-                      [&](const auto& pair) { return changed(pair.first) || changed(pair.second); });
+        std::erase_if(reverseBlocked_, [&](const auto& pair) {
+            return changed(pair.first) || changed(pair.second);
+        });
         evaluateNode(move.toId);
         if (reversal) {
             evaluateNode(move.fromId);
@@ -205,10 +206,10 @@ class ReferenceSearch {
             }
             tied.push_back(next);
         }
-        const std::size_t chosen =
-            tied.size() < 2 ? 0
-                            : static_cast<std::size_t>(
-                                  randomInt(0, static_cast<std::int64_t>(tied.size()) - 1));
+        const std::size_t chosen = tied.size() < 2
+                                       ? 0
+                                       : static_cast<std::size_t>(randomInt(
+                                             0, static_cast<std::int64_t>(tied.size()) - 1));
         for (std::size_t i = 0; i < tied.size(); ++i) {
             if (i != chosen) {
                 heap_.push_back(tied[i]);
@@ -265,13 +266,13 @@ class ReferenceSearch {
     }
     // Largest delta first; equal deltas by kind, fromId, toId, smallest first.
     Move popBest() {
-        const auto best = std::max_element(heap_.begin(), heap_.end(), [](const Move& a,
-                                                                          const Move& b) {
-            if (a.delta != b.delta) {
-                return a.delta < b.delta;
-            }
-            return std::tuple(a.kind, a.fromId, a.toId) > std::tuple(b.kind, b.fromId, b.toId);
-        });
+        const auto best =
+            std::max_element(heap_.begin(), heap_.end(), [](const Move& a, const Move& b) {
+                if (a.delta != b.delta) {
+                    return a.delta < b.delta;
+                }
+                return std::tuple(a.kind, a.fromId, a.toId) > std::tuple(b.kind, b.fromId, b.toId);
+            });
         const Move move = *best;
         heap_.erase(best);
         return move;
@@ -361,9 +362,14 @@ std::unique_ptr<BayesNet> startingNetwork(std::uint64_t seed, PriorSetting prior
             BnNode* parent = net->findBnNode(p + 1);
             BnNode* child = net->findBnNode(static_cast<ElementId>(i + 1));
             switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
-                case 0: addEdge(*net, *parent, *child); break;
-                case 1: addEdge(*net, *child, *parent); break;
-                default: break;
+                case 0:
+                    addEdge(*net, *parent, *child);
+                    break;
+                case 1:
+                    addEdge(*net, *child, *parent);
+                    break;
+                default:
+                    break;
             }
         }
     }

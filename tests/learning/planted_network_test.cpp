@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/data_set.h"
 #include <sstream>
+#include "data/data_set.h"
 
 #include "support/silent_prompter.h"
 #include "support/temp_dir.h"

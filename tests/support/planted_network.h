@@ -20,8 +20,8 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,7 +70,8 @@ struct PlantedNetwork {
         net.parents.resize(n);
         net.cpds.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const auto wanted = std::min<std::size_t>(static_cast<std::size_t>(parentCount(rng)), i);
+            const auto wanted =
+                std::min<std::size_t>(static_cast<std::size_t>(parentCount(rng)), i);
             auto& chosen = net.parents[i];
             while (chosen.size() < wanted) {
                 const auto p = static_cast<std::uint32_t>(
@@ -203,8 +204,7 @@ inline void writeDataFile(const PlantedNetwork& truth, const PlantedCases& cases
 // earlier gene to a later one, at most maxParents per gene; the working CPDs are random and
 // lean towards one state per parent configuration, so that the data carry the structure.
 inline std::unique_ptr<BayesNet> plantedNetwork(std::mt19937& rng, int n,
-                                                double parentsPerNode = 1.74,
-                                                int maxParents = 3) {
+                                                double parentsPerNode = 1.74, int maxParents = 3) {
     auto net = std::make_unique<BayesNet>();
     std::vector<BnNode*> nodes;
     for (int i = 0; i < n; ++i) {
@@ -268,6 +268,5 @@ inline std::string expressionFile(const BayesNet& net) {
     }
     return out.str();
 }
-
 
 }  // namespace quillmap::testing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,33 +35,118 @@ enum class ApplyResult : std::int32_t {
     LinearParentTouched = 3,
 };
 
-// Max-heap of moves by delta; equal deltas are in no defined order.
+// Max-heap of moves by delta. Equal deltas pop in a fixed order (kind, then fromId, then
+// toId, smallest first), so that the pop order depends only on which moves the heap holds and
+// never on the order of pushes: chooseMove draws among tied moves by their pop order.
+//
+// dropTouching(id) removes every move that touches node id (its child, or either end of a
+// reversal) in O(1): it bumps the node's version, and moves pushed under an older version are
+// skipped when they reach the top and swept out once they make up half of the storage.
 class MoveHeap {
   public:
     void push(const Move& move) {
-        moves_.push_back(move);
-        std::push_heap(moves_.begin(), moves_.end(), byDelta);
+        entries_.push_back(entryFor(move));
+        if (!bulk_) {
+            std::push_heap(entries_.begin(), entries_.end(), below);
+            if (entries_.size() > sweepAt_) {
+                sweep();
+            }
+        }
+    }
+    // Between beginBulk and endBulk pushes only append; endBulk orders them all at once.
+    void beginBulk() { bulk_ = true; }
+    void endBulk() {
+        bulk_ = false;
+        sweep();
     }
     Move pop() {
-        std::pop_heap(moves_.begin(), moves_.end(), byDelta);
-        const Move top = moves_.back();
-        moves_.pop_back();
+        dropStaleTop();
+        std::pop_heap(entries_.begin(), entries_.end(), below);
+        const Move top = entries_.back().move;
+        entries_.pop_back();
         return top;
     }
-    const Move& top() const { return moves_.front(); }
-    // Drops the moves pred picks and restores the heap in one pass.
-    template <typename Pred>
-    void removeIf(Pred pred) {
-        std::erase_if(moves_, pred);
-        std::make_heap(moves_.begin(), moves_.end(), byDelta);
+    // Requires !empty().
+    const Move& top() {
+        dropStaleTop();
+        return entries_.front().move;
     }
-    bool empty() const { return moves_.empty(); }
-    std::size_t size() const { return moves_.size(); }
-    void clear() { moves_.clear(); }
+    bool empty() {
+        dropStaleTop();
+        return entries_.empty();
+    }
+    // The number of live moves; O(size).
+    std::size_t size() const {
+        return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                                      [this](const Entry& e) { return live(e); }));
+    }
+    void clear() {
+        entries_.clear();
+        sweepAt_ = kMinimumSweep;
+    }
+    void reserve(std::size_t count) { entries_.reserve(count); }
+    void dropTouching(ElementId id) {
+        if (id < versions_.size()) {
+            ++versions_[id];
+        }
+    }
+    // Calls visit(move) for every live move, in no particular order.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        for (const Entry& e : entries_) {
+            if (live(e)) {
+                visit(e.move);
+            }
+        }
+    }
 
   private:
-    static bool byDelta(const Move& a, const Move& b) { return a.delta < b.delta; }
-    std::vector<Move> moves_;
+    static constexpr std::size_t kMinimumSweep = 4096;
+
+    struct Entry {
+        Move move;
+        std::uint32_t childVersion;
+        std::uint32_t parentVersion;  // only for reversals
+    };
+
+    static bool below(const Entry& a, const Entry& b) {
+        if (a.move.delta != b.move.delta) {
+            return a.move.delta < b.move.delta;
+        }
+        return std::tuple(a.move.kind, a.move.fromId, a.move.toId) >
+               std::tuple(b.move.kind, b.move.fromId, b.move.toId);
+    }
+    std::uint32_t& versionOf(ElementId id) {
+        if (id >= versions_.size()) {
+            versions_.resize(static_cast<std::size_t>(id) + 1, 0);
+        }
+        return versions_[id];
+    }
+    Entry entryFor(const Move& move) {
+        const bool reversal = move.kind == MoveKind::ReverseEdge;
+        return {move, versionOf(move.toId), reversal ? versionOf(move.fromId) : 0};
+    }
+    bool live(const Entry& e) const {
+        return versions_[e.move.toId] == e.childVersion &&
+               (e.move.kind != MoveKind::ReverseEdge ||
+                versions_[e.move.fromId] == e.parentVersion);
+    }
+    void dropStaleTop() {
+        while (!entries_.empty() && !live(entries_.front())) {
+            std::pop_heap(entries_.begin(), entries_.end(), below);
+            entries_.pop_back();
+        }
+    }
+    void sweep() {
+        std::erase_if(entries_, [this](const Entry& e) { return !live(e); });
+        std::make_heap(entries_.begin(), entries_.end(), below);
+        sweepAt_ = std::max(kMinimumSweep, 2 * entries_.size());
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> versions_;  // by node id
+    std::size_t sweepAt_ = kMinimumSweep;
+    bool bulk_ = false;
 };
 
 // (fromId, toId) pairs without duplicates, in insertion order.

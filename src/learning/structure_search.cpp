@@ -13,10 +13,6 @@ namespace {
 // Relative tolerance under which two deltas count as tied and an improvement as none.
 constexpr double kTieTolerance = 1e-14;
 
-bool touches(const Move& move, ElementId id) {
-    return move.toId == id || (move.kind == MoveKind::ReverseEdge && move.fromId == id);
-}
-
 }  // namespace
 
 StructureSearch::StructureSearch(BayesNet& net) : net_(net), order_(net) {}
@@ -24,13 +20,54 @@ StructureSearch::StructureSearch(BayesNet& net) : net_(net), order_(net) {}
 void StructureSearch::useStatsNet(const BayesNet& statsNet) {
     statsNet_ = &statsNet;
     counter_ = std::make_unique<FamilyCounter>(statsNet);
-    std::erase_if(cache_, [](const auto& entry) { return !entry.second.parameterFree; });
+    parameterScores_.clear();
 }
 
 void StructureSearch::clearMoves() {
     heap_.clear();
     addBlocked_.clear();
     reverseBlocked_.clear();
+}
+
+std::vector<BlockedPairList::Pair> StructureSearch::addBlockedPairs() const {
+    std::vector<BlockedPairList::Pair> pairs;
+    for (std::size_t to = 0; to < addBlocked_.size(); ++to) {
+        for (ElementId from : addBlocked_[to]) {
+            pairs.emplace_back(from, static_cast<ElementId>(to));
+        }
+    }
+    return pairs;
+}
+
+const AncestorIndex& StructureSearch::ancestors() {
+    if (!ancestors_.fits(net_)) {
+        ancestors_.rebuild(net_);
+    }
+    return ancestors_;
+}
+
+bool StructureSearch::additionClosesCycle(ElementId fromId, ElementId toId) {
+    return fromId == toId || ancestors().isAncestor(toId, fromId);
+}
+
+bool StructureSearch::reversalClosesCycle(const BnNode& from, const BnNode& to) {
+    const AncestorIndex& index = ancestors();
+    for (const GraphEdge* edge : to.inList()) {
+        const ElementId parent = edge->from()->id();
+        if (parent != from.id() && index.isAncestor(from.id(), parent)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StructureSearch::blockAddition(ElementId fromId, ElementId toId, std::size_t known) {
+    // Only the first `known` entries can repeat fromId: the caller adds each parent once.
+    std::vector<ElementId>& blocked = addBlocked_[toId];
+    const auto end = blocked.begin() + static_cast<std::ptrdiff_t>(known);
+    if (std::find(blocked.begin(), end, fromId) == end) {
+        blocked.push_back(fromId);
+    }
 }
 
 std::vector<ElementId> StructureSearch::parentIds(const BnNode& node) const {
@@ -58,17 +95,20 @@ std::optional<StructureSearch::CachedScore> StructureSearch::scoreFamily(
     std::sort(family_.begin(), family_.end(),
               [](const Variable& a, const Variable& b) { return a.id < b.id; });
     key_.clear();
-    const auto appendId = [this](std::uint32_t value) {
-        key_.append(reinterpret_cast<const char*>(&value), sizeof value);
-    };
-    appendId(static_cast<std::uint32_t>(prior));
-    appendId(childId);
+    key_.push_back(static_cast<std::uint32_t>(prior));
+    key_.push_back(childId);
     for (const Variable& v : family_) {
-        appendId(v.id);
+        key_.push_back(v.id);
     }
-    if (const auto hit = cache_.find(key_); hit != cache_.end()) {
-        return hit->second;
+    if (const std::optional<double>* hit = parameterFreeScores_.find(key_)) {
+        return CachedScore{*hit, true};
     }
+    if (const std::optional<double>* hit = parameterScores_.find(key_)) {
+        return CachedScore{*hit, false};
+    }
+    const auto remember = [this](const CachedScore& entry) {
+        (entry.parameterFree ? parameterFreeScores_ : parameterScores_).insert(key_, entry.score);
+    };
     CachedScore entry;
     const BnNode* child = net_.findBnNode(childId);
     bool known = child != nullptr && counter_ != nullptr && prior >= 0;
@@ -94,7 +134,7 @@ std::optional<StructureSearch::CachedScore> StructureSearch::scoreFamily(
             entry.score = *sparse;
             entry.parameterFree = true;
             ++computed_;
-            cache_.emplace(key_, entry);
+            remember(entry);
             return entry;
         }
     }
@@ -108,31 +148,8 @@ std::optional<StructureSearch::CachedScore> StructureSearch::scoreFamily(
             }
         }
     }
-    cache_.emplace(key_, entry);
+    remember(entry);
     return entry;
-}
-
-void StructureSearch::markReachable(const BnNode& start, const GraphEdge* skip) {
-    if (reached_.size() <= net_.lastNodeId()) {
-        reached_.assign(static_cast<std::size_t>(net_.lastNodeId()) + 1, 0);
-    }
-    ++epoch_;
-    walk_.assign(1, &start);
-    reached_[start.id()] = epoch_;
-    while (!walk_.empty()) {
-        const BnNode* node = walk_.back();
-        walk_.pop_back();
-        for (const GraphEdge* edge : node->outList()) {
-            if (edge == skip) {
-                continue;
-            }
-            const auto* next = static_cast<const BnNode*>(edge->to());
-            if (reached_[next->id()] != epoch_) {
-                reached_[next->id()] = epoch_;
-                walk_.push_back(next);
-            }
-        }
-    }
 }
 
 GraphEdge* StructureSearch::edgeBetween(const BnNode& from, const BnNode& to) const {
@@ -171,19 +188,16 @@ void StructureSearch::evaluateNode(ElementId childId) {
     if (!current) {
         return;
     }
-    // Nodes reachable from the child: an edge from any of them into the child closes a cycle.
-    // (The walk is repeated below for reversals, so keep this walk's answers.)
-    markReachable(*child, nullptr);
-    std::vector<bool> descendant(static_cast<std::size_t>(net_.lastNodeId()) + 1, false);
-    for (const BnNode* node : net_.bnNodes()) {
-        descendant[node->id()] = marked(node->id());
+    if (addBlocked_.size() <= childId) {
+        addBlocked_.resize(static_cast<std::size_t>(childId) + 1);
     }
+    const std::size_t alreadyBlocked = addBlocked_[childId].size();
     for (BnNode* m : net_.bnNodes()) {
         if (m == child) {
             continue;
         }
         const ElementId mId = m->id();
-        if (GraphEdge* edge = edgeBetween(*m, *child)) {
+        if (edgeBetween(*m, *child) != nullptr) {
             if (forbids(*m, *child, MoveKind::DeleteEdge)) {
                 continue;
             }
@@ -204,9 +218,7 @@ void StructureSearch::evaluateNode(ElementId childId) {
                 forbids(*m, *child, MoveKind::ReverseEdge)) {
                 continue;
             }
-            // The reversed edge closes a cycle when the child is reachable from m some other way.
-            markReachable(*m, edge);
-            if (marked(childId)) {
+            if (reversalClosesCycle(*m, *child)) {
                 reverseBlocked_.add(mId, childId);
                 continue;
             }
@@ -218,8 +230,8 @@ void StructureSearch::evaluateNode(ElementId childId) {
         if (m->noChildren() || forbids(*m, *child, MoveKind::AddEdge)) {
             continue;
         }
-        if (descendant[mId]) {
-            addBlocked_.add(mId, childId);
+        if (additionClosesCycle(mId, childId)) {
+            blockAddition(mId, childId, alreadyBlocked);
             continue;
         }
         parents.push_back(mId);
@@ -237,22 +249,26 @@ bool StructureSearch::evaluateAll(const StopFlag& stop, unsigned abortLevel) {
     }
     addBlocked_.clear();
     reverseBlocked_.clear();
+    ancestors();
     std::vector<ElementId> pending;
     for (const BnNode* node : net_.bnNodes()) {
         if (!node->noParents()) {
             pending.push_back(node->id());
         }
     }
+    heap_.beginBulk();
     while (!pending.empty()) {
         const auto at =
             static_cast<std::size_t>(randomInt(0, static_cast<std::int64_t>(pending.size()) - 1));
         const ElementId id = pending[at];
         pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(at));
         if (stop.reached(abortLevel)) {
+            heap_.endBulk();
             return false;
         }
         evaluateNode(id);
     }
+    heap_.endBulk();
     return true;
 }
 
@@ -264,47 +280,27 @@ bool StructureSearch::refreshAfterMove(const Move& move) {
     const auto changed = [&](ElementId id) {
         return id == move.toId || (reversal && id == move.fromId);
     };
-    heap_.removeIf([&](const Move& m) {
-        return touches(m, move.toId) || (reversal && touches(m, move.fromId));
-    });
-    std::erase_if(addBlocked_.pairs(), [&](const auto& pair) { return changed(pair.second); });
+    heap_.dropTouching(move.toId);
+    if (reversal) {
+        heap_.dropTouching(move.fromId);
+    }
+    for (ElementId id : {move.toId, reversal ? move.fromId : move.toId}) {
+        if (id < addBlocked_.size()) {
+            addBlocked_[id].clear();
+        }
+    }
     std::erase_if(reverseBlocked_.pairs(),
                   [&](const auto& pair) { return changed(pair.first) || changed(pair.second); });
     evaluateNode(move.toId);
     if (reversal) {
         evaluateNode(move.fromId);
     }
+    // Adding an edge only makes more nodes reachable: no blocked addition can become free.
+    if (move.kind != MoveKind::AddEdge) {
+        retestBlockedAdditions(move.fromId);
+    }
 
     std::vector<BlockedPairList::Pair> survivors;
-    for (const auto& [fromId, toId] : addBlocked_.pairs()) {
-        BnNode* from = net_.findBnNode(fromId);
-        BnNode* to = net_.findBnNode(toId);
-        if (from == nullptr || to == nullptr) {
-            continue;
-        }
-        if (to->noParents()) {
-            survivors.emplace_back(fromId, toId);
-            continue;
-        }
-        if (from->noChildren() || edgeBetween(*from, *to) != nullptr) {
-            continue;  // the trial edge could not be added
-        }
-        markReachable(*to, nullptr);
-        if (marked(fromId)) {
-            survivors.emplace_back(fromId, toId);
-            continue;
-        }
-        std::vector<ElementId> parents = parentIds(*to);
-        const std::optional<double> before = familyScore(toId, parents);
-        parents.push_back(fromId);
-        const std::optional<double> after = before ? familyScore(toId, parents) : std::nullopt;
-        if (after) {
-            heap_.push({fromId, toId, MoveKind::AddEdge, *after - *before});
-        }
-    }
-    addBlocked_.pairs() = std::move(survivors);
-
-    survivors.clear();
     std::vector<BlockedPairList::Pair>& reverse = reverseBlocked_.pairs();
     for (std::size_t i = 0; i < reverse.size(); ++i) {
         const auto [fromId, toId] = reverse[i];
@@ -317,16 +313,14 @@ bool StructureSearch::refreshAfterMove(const Move& move) {
             survivors.emplace_back(fromId, toId);
             continue;
         }
-        GraphEdge* edge = edgeBetween(*from, *to);
-        if (edge == nullptr) {
+        if (edgeBetween(*from, *to) == nullptr) {
             // The list keeps the pairs not yet decided.
             survivors.insert(survivors.end(), reverse.begin() + static_cast<std::ptrdiff_t>(i),
                              reverse.end());
             reverse = std::move(survivors);
             return false;
         }
-        markReachable(*from, edge);
-        if (marked(toId)) {
+        if (reversalClosesCycle(*from, *to)) {
             survivors.emplace_back(fromId, toId);
             continue;
         }
@@ -342,6 +336,47 @@ bool StructureSearch::refreshAfterMove(const Move& move) {
     }
     reverse = std::move(survivors);
     return true;
+}
+
+void StructureSearch::retestBlockedAdditions(ElementId fromId) {
+    // A pair (f, t) is blocked while t reaches f. Removing the edge from -> x can only cut the
+    // paths of children t at or above `from`: only their pairs are tested again.
+    const AncestorIndex& index = ancestors();
+    for (std::size_t to = 0; to < addBlocked_.size(); ++to) {
+        std::vector<ElementId>& blocked = addBlocked_[to];
+        const auto toId = static_cast<ElementId>(to);
+        if (blocked.empty() || (toId != fromId && !index.isAncestor(toId, fromId))) {
+            continue;
+        }
+        BnNode* child = net_.findBnNode(toId);
+        if (child == nullptr || child->noParents()) {
+            continue;
+        }
+        std::vector<ElementId> parents = parentIds(*child);
+        std::optional<double> before;
+        bool scored = false;
+        std::erase_if(blocked, [&](ElementId parentId) {
+            BnNode* parent = net_.findBnNode(parentId);
+            if (parent == nullptr || parent->noChildren() ||
+                edgeBetween(*parent, *child) != nullptr) {
+                return true;  // the trial edge could not be added
+            }
+            if (additionClosesCycle(parentId, toId)) {
+                return false;
+            }
+            if (!scored) {
+                before = familyScore(toId, parents);
+                scored = true;
+            }
+            parents.push_back(parentId);
+            const std::optional<double> after = before ? familyScore(toId, parents) : std::nullopt;
+            parents.pop_back();
+            if (after) {
+                heap_.push({parentId, toId, MoveKind::AddEdge, *after - *before});
+            }
+            return true;
+        });
+    }
 }
 
 Move StructureSearch::chooseMove(double currentScore) {
@@ -426,8 +461,7 @@ ApplyResult StructureSearch::predictApply(const Move& move) {
                 edgeBetween(*from, *to) != nullptr) {
                 return ApplyResult::Rejected;
             }
-            markReachable(*to, nullptr);
-            if (marked(from->id())) {
+            if (additionClosesCycle(from->id(), to->id())) {
                 return ApplyResult::Rejected;
             }
             return finish(reestimationNeed(*to, nullptr, from), *to);
@@ -444,8 +478,7 @@ ApplyResult StructureSearch::predictApply(const Move& move) {
                 edge == nullptr || to->noChildren()) {
                 return ApplyResult::Rejected;
             }
-            markReachable(*from, edge);
-            if (marked(to->id())) {
+            if (reversalClosesCycle(*from, *to)) {
                 return ApplyResult::Rejected;
             }
             const ApplyResult child = reestimationNeed(*to, from, from);
@@ -514,24 +547,32 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
     }
     BnNode& from = *net_.findBnNode(move.fromId);
     BnNode& to = *net_.findBnNode(move.toId);
+    ancestors();
+    // A rejection after a change restores the edges; the index is then simply rebuilt.
+    const auto reject = [this] {
+        ancestors_.invalidate();
+        return ApplyResult::Rejected;
+    };
     switch (move.kind) {
         case MoveKind::AddEdge: {
             CanvasEdge* edge = addTrialEdge(from, to);
             if (edge == nullptr) {
-                return ApplyResult::Rejected;
+                return reject();
             }
             if (!to.rebuildTables()) {
                 net_.deleteEdge(edge);
-                return ApplyResult::Rejected;
+                return reject();
             }
+            ancestors_.edgeAdded(net_, from.id(), to.id());
             return result;
         }
         case MoveKind::DeleteEdge: {
             net_.deleteEdge(edgeBetween(from, to));
             if (!to.rebuildTables()) {
                 addTrialEdge(from, to);
-                return ApplyResult::Rejected;
+                return reject();
             }
+            ancestors_.edgeRemoved(net_, to.id());
             return result;
         }
         case MoveKind::ReverseEdge: {
@@ -542,8 +583,12 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
                     net_.deleteEdge(reversed);
                 }
                 addTrialEdge(from, to);
-                return ApplyResult::Rejected;
+                return reject();
             }
+            // No row below `to` depends on the new edge into `from` (an ancestor of `to`), so
+            // the index can take the removal first and then the addition.
+            ancestors_.edgeRemoved(net_, to.id());
+            ancestors_.edgeAdded(net_, to.id(), from.id());
             return result;
         }
     }

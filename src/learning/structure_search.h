@@ -4,12 +4,12 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/stop_flag.h"
 #include "inference/family_counter.h"
+#include "learning/ancestor_index.h"
+#include "learning/family_score_cache.h"
 #include "learning/move.h"
 #include "model/bayes_net.h"
 #include "model/partial_order.h"
@@ -32,6 +32,12 @@ inline constexpr std::uint64_t kMaxSearchFamilyCells = std::uint64_t{1} << 20;
 // Family scores are cached by child and parent set. A score whose counts did not need any
 // posterior (every counted case observed the whole family) does not depend on the parameters
 // and survives a new statsNet; the others are dropped with it.
+//
+// Cycle tests read an index of every node's ancestors that applyMove keeps up to date (it is
+// rebuilt when the network's edges changed some other way). The pairs whose addition would
+// close a cycle are kept per child; since adding an edge only makes more nodes reachable, they
+// are re-tested only after a move removed an edge, and only for children above that edge.
+// A move therefore costs the rescoring of its one or two families plus O(n) bookkeeping.
 class StructureSearch {
   public:
     explicit StructureSearch(BayesNet& net);
@@ -40,7 +46,8 @@ class StructureSearch {
     void useStatsNet(const BayesNet& statsNet);
 
     MoveHeap& heap() { return heap_; }
-    BlockedPairList& addBlocked() { return addBlocked_; }
+    // The (fromId, toId) pairs whose addition was found to close a cycle, by child id.
+    std::vector<BlockedPairList::Pair> addBlockedPairs() const;
     BlockedPairList& reverseBlocked() { return reverseBlocked_; }
     // Empties the heap and both blocked lists.
     void clearMoves();
@@ -85,9 +92,18 @@ class StructureSearch {
     bool forbids(const BnNode& from, const BnNode& to, MoveKind kind) const {
         return order_.forbids(from, to, kind);
     }
-    // Marks every node reachable from start along out-edges, not using skip.
-    void markReachable(const BnNode& start, const GraphEdge* skip);
-    bool marked(ElementId id) const { return reached_[id] == epoch_; }
+    // The ancestor index, rebuilt first when it does not fit the network's edges.
+    const AncestorIndex& ancestors();
+    // Adding from -> to would close a directed cycle.
+    bool additionClosesCycle(ElementId fromId, ElementId toId);
+    // Turning from -> to into to -> from would close a directed cycle: some other path leads
+    // from `from` to `to`.
+    bool reversalClosesCycle(const BnNode& from, const BnNode& to);
+    // Records that adding from -> to closes a cycle; `known` is the size of the child's list
+    // before the current evaluation.
+    void blockAddition(ElementId fromId, ElementId toId, std::size_t known);
+    // Re-tests the blocked additions after a move that removed an edge out of fromId.
+    void retestBlockedAdditions(ElementId fromId);
     std::vector<ElementId> parentIds(const BnNode& node) const;
     std::optional<double> reversalDelta(const BnNode& from, const BnNode& to, double childDelta);
     GraphEdge* edgeBetween(const BnNode& from, const BnNode& to) const;
@@ -100,19 +116,17 @@ class StructureSearch {
     const BayesNet* statsNet_ = nullptr;
     std::unique_ptr<FamilyCounter> counter_;
     MoveHeap heap_;
-    BlockedPairList addBlocked_;
+    std::vector<std::vector<ElementId>> addBlocked_;  // by child id: the blocked parents
     BlockedPairList reverseBlocked_;
+    AncestorIndex ancestors_;
 
-    std::unordered_map<std::string, CachedScore> cache_;
-    std::string key_;
+    FamilyScoreCache parameterFreeScores_;
+    FamilyScoreCache parameterScores_;  // dropped with the statsNet
+    std::vector<std::uint32_t> key_;
     FamilyTable table_;
     std::vector<Variable> family_;
     std::vector<std::uint32_t> posteriorCases_;
     std::uint64_t computed_ = 0;
-
-    std::vector<std::uint64_t> reached_;  // by node id: epoch of the last walk that reached it
-    std::uint64_t epoch_ = 0;
-    std::vector<const BnNode*> walk_;
 };
 
 // Replaces the network's edges by a random admissible structure (required edges of the partial

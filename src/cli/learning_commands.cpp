@@ -9,6 +9,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/progress_display.h"
 #include "common/number_format.h"
 #include "common/user_error.h"
 #include "editing/network_document.h"
@@ -113,7 +114,7 @@ std::unique_ptr<NetworkDocument> openWithData(CliContext& context, const RunOpti
             return nullptr;
         }
     }
-    const NetworkDocument::LoadResult loaded = document->loadDataCasesFrom(options.data);
+    const NetworkDocument::LoadResult loaded = document->loadDataCasesFrom(options.data, progressDisplay(std::cerr));
     if (loaded != NetworkDocument::LoadResult::Loaded) {
         if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
             context.prompter.message(Severity::Error,

@@ -16,6 +16,7 @@ namespace quillmap {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr const char* kReadingPhase = "reading data";
 
 // Hands out the lines of a stream without their line ends. The stream is read in chunks, so
 // beside the table only one chunk and the one line that spans chunks are held in memory.
@@ -23,8 +24,8 @@ class LineReader {
   public:
     enum class Result { Line, End, Cancelled, Failed };
 
-    LineReader(std::istream& in, const DataSet::ReadProgress& progress)
-        : in_(in), progress_(progress), chunk_(kChunkBytes) {}
+    LineReader(std::istream& in, const DataSet::ReadProgress& progress, std::uint64_t total)
+        : in_(in), progress_(progress), total_(total), chunk_(kChunkBytes) {}
 
     // The next line, valid until the next call. `terminated` tells whether a line feed ended
     // it; only the last line of a stream can lack one.
@@ -74,7 +75,7 @@ class LineReader {
     }
 
     // Reports the final count; false when the caller cancelled there.
-    bool finish() { return !progress_ || progress_(bytesRead_); }
+    bool finish() { return report(); }
 
     // Number of physical lines handed out so far, empty ones included.
     std::uint64_t lineNumber() const { return lineNumber_; }
@@ -91,14 +92,17 @@ class LineReader {
             atEnd_ = true;
         }
         bytesRead_ += size_;
-        if (size_ > 0 && progress_ && !progress_(bytesRead_)) {
+        if (size_ > 0 && !report()) {
             return Result::Cancelled;
         }
         return Result::Line;
     }
 
+    bool report() const { return !progress_ || progress_({kReadingPhase, bytesRead_, total_}); }
+
     std::istream& in_;
     const DataSet::ReadProgress& progress_;
+    std::uint64_t total_;
     std::vector<char> chunk_;
     std::size_t position_ = 0;
     std::size_t size_ = 0;
@@ -191,7 +195,7 @@ bool DataSet::readTable(std::istream& in, Prompter& prompter, const ReadProgress
 
 bool DataSet::readLines(std::istream& in, Prompter& prompter, const ReadProgress& progress,
                         std::uint64_t sizeHint) {
-    LineReader reader(in, progress);
+    LineReader reader(in, progress, sizeHint);
     std::string_view line;
     bool terminated = false;
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/prompter.h"
 
 namespace quillmap {
@@ -26,9 +27,9 @@ namespace quillmap {
 // tab), so a table holds at most a few times the size of its file whatever its shape.
 class DataSet {
   public:
-    // Called now and then while reading with the number of bytes read so far, and once at the
-    // end. Returning false cancels the read.
-    using ReadProgress = std::function<bool(std::uint64_t bytesRead)>;
+    // Told now and then while reading, phase "reading data", with the bytes read so far out of
+    // the file's size (0 for a stream), and once at the end. Returning false cancels the read.
+    using ReadProgress = ProgressSink;
 
     // Reads a tab-delimited data file; only the extension "txt" is accepted. Fails without a
     // message when the extension is wrong, the file cannot be opened or the read was cancelled;
@@ -69,6 +70,7 @@ class DataSet {
         }
     };
 
+    // sizeHint is the file's size, or 0 when it is not known.
     bool readLines(std::istream& in, Prompter& prompter, const ReadProgress& progress,
                    std::uint64_t sizeHint);
     // Adds or replaces the row a data line describes; false when the line is malformed.

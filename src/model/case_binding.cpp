@@ -16,6 +16,7 @@ constexpr const char* kDifferentExperimentCount =
     "The external data has a different number of experiments comparing to the current data.\n"
     "Therefore the new data will not be loaded into the program.";
 constexpr const char* kCannotLoad = "New Data can not be loaded because ";
+constexpr const char* kBindingPhase = "binding data";
 constexpr const char* kTooManyCopies =
     "too many nodes share the names of the data file's rows to hold their data cases";
 constexpr const char* kTooManyStates =
@@ -71,7 +72,7 @@ void unbindData(BayesNet& net) {
 
 }  // namespace
 
-bool buildCases(BayesNet& net, Prompter& prompter) {
+bool buildCases(BayesNet& net, Prompter& prompter, const ProgressSink& progress) {
     if (!net.isOwner || net.dataState != DataState::Loaded || !net.dataSet) {
         return false;
     }
@@ -92,7 +93,13 @@ bool buildCases(BayesNet& net, Prompter& prompter) {
     const std::size_t fileValues = net.dataSet->rowCount() * columns;
     const std::size_t codeLimit =
         cases.storedCodeCount() + std::max(kCopiesPerValue * fileValues, kAlwaysAllowedCodes);
+    const std::uint64_t nodeCount = net.nodeCount();
+    std::uint64_t done = 0;
     for (BnNode* node : net.bnNodes()) {
+        if (progress && !progress({kBindingPhase, done++, nodeCount})) {
+            clearCases(cases, net);
+            return false;
+        }
         if (net.isClusterNode(*node)) {
             continue;
         }

@@ -319,8 +319,10 @@ TEST_F(DataSetTest, SurvivesBinaryGarbage) {
 TEST_F(DataSetTest, ProgressReportsGrowingCountsAndCanCancel) {
     const std::string text = generatedTable(20000);
     std::vector<std::uint64_t> seen;
-    ASSERT_TRUE(read(text, [&](std::uint64_t bytes) {
-        seen.push_back(bytes);
+    ASSERT_TRUE(read(text, [&](const ProgressStep& step) {
+        EXPECT_EQ(step.phase, "reading data");
+        EXPECT_EQ(step.total, 0u);  // a stream of unknown size
+        seen.push_back(step.done);
         return true;
     }));
     ASSERT_GE(seen.size(), 2u);
@@ -336,7 +338,7 @@ TEST_F(DataSetTest, ProgressReportsGrowingCountsAndCanCancel) {
         ASSERT_TRUE(read("node\tA\nOLD\t1\n"));
         prompter.messages.clear();
         std::size_t calls = 0;
-        EXPECT_FALSE(read(text, [&](std::uint64_t) { return calls++ < cancelAt; }));
+        EXPECT_FALSE(read(text, [&](const ProgressStep&) { return calls++ < cancelAt; }));
         EXPECT_EQ(calls, cancelAt + 1);
         EXPECT_TRUE(prompter.messages.empty());
         expectEmpty();
@@ -346,8 +348,8 @@ TEST_F(DataSetTest, ProgressReportsGrowingCountsAndCanCancel) {
     // cancelling there still fails, and shows no "No data" message either.
     const std::string small = "node\tA\n";
     seen.clear();
-    EXPECT_FALSE(read(small, [&](std::uint64_t bytes) {
-        seen.push_back(bytes);
+    EXPECT_FALSE(read(small, [&](const ProgressStep& step) {
+        seen.push_back(step.done);
         return seen.size() < 2;
     }));
     EXPECT_EQ(seen, (std::vector<std::uint64_t>{small.size(), small.size()}));

@@ -15,14 +15,14 @@ namespace quillmap {
 namespace {
 
 // Scores the structure now installed on the reference on its data.
-bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior) {
+bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior, const StopFlag& stop) {
     // Scores from earlier data would otherwise be taken for new ones.
     reference.invalidateAllScores();
     if (!JunctionTree::build(reference)) {
         return false;
     }
     if (selectedPrior != kPriorUnset) {
-        return runEm(reference);
+        return runEm(reference, stop, kWorkerAbort);
     }
     return scoreUnderPrior(reference, 0) && scoreUnderPrior(reference, 5);
 }
@@ -34,7 +34,8 @@ bool canReEvaluate(const AveragedDocument& document) {
            !document.store().empty();
 }
 
-bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath) {
+bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath,
+                        const ProgressSink& progress, const StopFlag& stop) {
     CanvasNet* reference = document.reference();
     if (!canReEvaluate(document) || dataPath.empty()) {
         return false;
@@ -47,14 +48,36 @@ bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path&
     }
     const PriorSetting selectedPrior = document.selectedPrior();
     std::vector<std::unique_ptr<StoredNetwork>> entries = document.store().takeAscending();
+    const StoredNetwork referenceStructure = StoredNetwork::fromNetwork(*reference);
+    const auto putBack = [&] {
+        for (std::unique_ptr<StoredNetwork>& original : entries) {
+            document.store().push(std::move(original));
+        }
+    };
+    // A stop: the store as it was and the reference with its structure, without scores of the
+    // earlier data.
+    const auto stopped = [&] {
+        putBack();
+        applyStoredNetwork(*reference, referenceStructure);
+        reference->invalidateAllScores();
+        return false;
+    };
+    const auto report = [&](std::size_t done) {
+        return keepGoing(progress, stop, {"re-scoring networks", done, entries.size()});
+    };
     std::vector<std::unique_ptr<StoredNetwork>> rescored;
     rescored.reserve(entries.size());
     for (const std::unique_ptr<StoredNetwork>& entry : entries) {
+        if (!report(rescored.size())) {
+            return stopped();
+        }
         applyStoredNetwork(*reference, *entry);
-        if (!scoreOnData(*reference, selectedPrior)) {
-            for (std::unique_ptr<StoredNetwork>& original : entries) {
-                document.store().push(std::move(original));
-            }
+        const bool estimated = scoreOnData(*reference, selectedPrior, stop);
+        if (stop.level() != 0) {
+            return stopped();
+        }
+        if (!estimated) {
+            putBack();
             document.dropReference();
             document.prompter().message(Severity::Error, "Failed!");
             document.updateAllViews();
@@ -66,6 +89,9 @@ bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path&
             scored->setPrior(kPriorUnset);
         }
         rescored.push_back(std::move(scored));
+    }
+    if (!report(entries.size())) {
+        return stopped();
     }
     if (selectedPrior == kPriorUnset) {
         reference->setPrior(kPriorUnset);

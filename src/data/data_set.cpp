@@ -119,7 +119,7 @@ std::string badFormatMessage(std::uint64_t lineNumber, std::string_view line) {
     return text;
 }
 
-// Calls use(column, trimmed text) for the columns values of a data line (the text after its
+// Calls use(column, trimmed text) for the values of a data line (the text after its
 // label's tab); false when the line has too few or too many fields. Trailing tabs after the last
 // value are tolerated, further values are not.
 template <typename Use>

@@ -10,7 +10,6 @@
 #include "averaging/node_definition.h"
 #include "common/user_error.h"
 #include "inference/em.h"
-#include "inference/junction_tree.h"
 #include "model/network_file.h"
 #include "model/stored_network.h"
 
@@ -32,6 +31,8 @@ constexpr const char* kMatrixCaution =
 constexpr const char* kNotCompatible =
     "The network is not compatible with the existing average network";
 constexpr const char* kUnexpectedFailure = "Unexpected failure";
+constexpr const char* kImportingPhase = "importing networks";
+constexpr const char* kRescoringPhase = "re-scoring networks";
 
 bool canOpen(const std::filesystem::path& path) {
     return std::ifstream(path, std::ios::binary).is_open();
@@ -136,7 +137,8 @@ bool AveragedDocument::save(const std::filesystem::path& path) {
     return true;
 }
 
-bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder) {
+bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder,
+                                          const ProgressSink& progress, const StopFlag& stop) {
     const std::vector<std::filesystem::path> files = listFiles(folder, "", ".bn");
     if (files.empty()) {
         prompter_.message(Severity::Error, kNoNetworkFiles);
@@ -149,8 +151,21 @@ bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder) {
 
     NetworkStore incoming;
     bool priorCheck = true;
+    const auto abort = [&] {
+        if (!hadReference) {
+            reference_.reset();
+        }
+        if (priorCheck) {
+            state_.selectedPrior = priorBefore;
+            bestScore_ = bestBefore;
+        }
+        return false;
+    };
     std::size_t i = 0;
     while (i < files.size()) {
+        if (!keepGoing(progress, stop, {kImportingPhase, i, files.size()})) {
+            return abort();
+        }
         const std::filesystem::path& file = files[i];
         const std::string name = file.filename().string();
         std::unique_ptr<CanvasNet> net;
@@ -188,14 +203,7 @@ bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder) {
                 continue;
             }
             if (answer != Answer::Ignore) {
-                if (!hadReference) {
-                    reference_.reset();
-                }
-                if (priorCheck) {
-                    state_.selectedPrior = priorBefore;
-                    bestScore_ = bestBefore;
-                }
-                return false;
+                return abort();
             }
             ++i;
             continue;
@@ -210,6 +218,9 @@ bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder) {
             state_.selectedPrior = reference_->priorSetting;
         }
         ++i;
+    }
+    if (!keepGoing(progress, stop, {kImportingPhase, files.size(), files.size()})) {
+        return abort();
     }
     mergeIntoStore(incoming, store_, bestScore_, state_.selectedPrior);
     incoming.clear();
@@ -260,7 +271,8 @@ bool AveragedDocument::importAverageNetworkFrom(const std::filesystem::path& pat
     return rebuilt;
 }
 
-bool AveragedDocument::switchPrior(PriorSetting prior) {
+bool AveragedDocument::switchPrior(PriorSetting prior, const ProgressSink& progress,
+                                   const StopFlag& stop) {
     if (!reference_ || prior < 0 ||
         (prior == reference_->priorSetting && isScoreSet(reference_->currentScore))) {
         return false;
@@ -268,31 +280,73 @@ bool AveragedDocument::switchPrior(PriorSetting prior) {
     if (reference_->dataState != DataState::Loaded && !loadReferenceData(*reference_, prompter_)) {
         return false;
     }
+    // Every score is worked out before anything changes: missing ones by EM on a copy of the
+    // reference, so that a stop leaves the document as it was.
     std::vector<std::unique_ptr<StoredNetwork>> entries = store_.takeAscending();
-    double best = kUnsetScore;
-    reference_->setPrior(prior);
     const auto putBack = [&] {
         for (std::unique_ptr<StoredNetwork>& entry : entries) {
             store_.push(std::move(entry));
         }
     };
-    try {
-        for (std::unique_ptr<StoredNetwork>& entry : entries) {
-            entry->setPrior(prior);
-            double score = entry->scoreFor(prior);
-            if (!isScoreSet(score)) {
-                applyStoredNetwork(*reference_, *entry);
-                reference_->invalidateScore();
-                reestimate(*reference_);
-                score = reference_->currentScore;
-            }
-            entry->setScoreFor(prior, score);
-            best = std::max(best, score);
+    std::vector<double> scores;
+    scores.reserve(entries.size());
+    std::unique_ptr<CanvasNet> work;
+    const StoredNetwork* lastEstimated = nullptr;
+    for (const std::unique_ptr<StoredNetwork>& entry : entries) {
+        if (!keepGoing(progress, stop, {kRescoringPhase, scores.size(), entries.size()})) {
+            putBack();
+            return false;
         }
-    } catch (const UserError&) {
-        // The store keeps every network; the scores not yet computed stay unset.
+        double score = entry->scoreFor(prior);
+        if (!isScoreSet(score)) {
+            if (!work) {
+                work = std::make_unique<CanvasNet>();
+                work->canvasCopy(*reference_);
+            }
+            // The structure under the new prior, which installing it makes the copy's.
+            StoredNetwork structure = *entry;
+            structure.setPrior(prior);
+            applyStoredNetwork(*work, structure);
+            work->invalidateScore();
+            try {
+                reestimate(*work, stop);
+            } catch (const UserError&) {
+                // The store keeps every network and its scores as they were.
+                putBack();
+                throw;
+            }
+            if (stop.level() != 0) {
+                putBack();
+                return false;
+            }
+            score = work->currentScore;
+            lastEstimated = entry.get();
+        }
+        scores.push_back(score);
+    }
+    if (!keepGoing(progress, stop, {kRescoringPhase, entries.size(), entries.size()})) {
         putBack();
-        throw;
+        return false;
+    }
+
+    // The reference ends as the estimation left it: under the new prior, with the last
+    // structure that had to be estimated and its score.
+    double best = kUnsetScore;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i]->setPrior(prior);
+        entries[i]->setScoreFor(prior, scores[i]);
+        best = std::max(best, scores[i]);
+    }
+    reference_->setPrior(prior);
+    if (lastEstimated != nullptr) {
+        applyStoredNetwork(*reference_, *lastEstimated);
+        reference_->invalidateScore();
+        try {
+            reestimate(*reference_);
+        } catch (const UserError&) {
+            putBack();
+            throw;
+        }
     }
     bestScore_ = best;
     putBack();

@@ -7,6 +7,7 @@
 #include "averaging/averaged_network.h"
 #include "averaging/network_store.h"
 #include "common/application_state.h"
+#include "common/progress.h"
 #include "common/prompter.h"
 #include "model/bayes_net.h"
 
@@ -72,8 +73,10 @@ class AveragedDocument {
     // "&Import (more) Networks from Folder": the ".bn" files of folder, in name order, merged
     // into the store; then the average is rebuilt. Abort leaves the document as it was, except
     // for a change of prior setting already announced. True when the import ran to its end and
-    // the average was rebuilt.
-    bool importNetworksFrom(const std::filesystem::path& folder);
+    // the average was rebuilt. Each file read is reported to progress ("importing networks");
+    // a stop asked for there ends the import as Abort does.
+    bool importNetworksFrom(const std::filesystem::path& folder, const ProgressSink& progress = {},
+                            const StopFlag& stop = neverStops());
 
     // "Import &another average network": merges the stored networks of another ".matrix" file
     // over the same nodes and rebuilds the average. Needs a non-empty store.
@@ -84,8 +87,12 @@ class AveragedDocument {
     // Re-scores every stored structure under prior (from the scores already held where they
     // exist, otherwise by EM on the reference's data, which the user is asked for when none is
     // bound) and rebuilds the average. False, with nothing changed, without a reference, for a
-    // negative prior, for the prior already in use with a score, or without data.
-    bool switchPrior(PriorSetting prior);
+    // negative prior, for the prior already in use with a score, or without data. Each stored
+    // structure is reported to progress ("re-scoring networks"); a stop asked for there, or
+    // during an estimation, gives false with the store, the average and the reference's prior
+    // as they were (data the user bound for the re-scoring stay bound).
+    bool switchPrior(PriorSetting prior, const ProgressSink& progress = {},
+                     const StopFlag& stop = neverStops());
 
   private:
     Prompter& prompter_;

@@ -15,15 +15,15 @@ namespace quillmap {
 namespace {
 
 // Scores the structure now installed on the reference on its data.
-bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior) {
+bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior, const StopFlag& stop) {
     // Scores from earlier data would otherwise be taken for new ones.
     reference.invalidateAllScores();
     if (selectedPrior != kPriorUnset) {
-        return reestimate(reference);
+        return reestimate(reference, stop);
     }
     for (PriorSetting prior : {0, 5}) {
         reference.setPrior(prior);
-        if (!reestimate(reference)) {
+        if (!reestimate(reference, stop)) {
             return false;
         }
     }
@@ -37,7 +37,8 @@ bool canReEvaluate(const AveragedDocument& document) {
            !document.store().empty();
 }
 
-bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath) {
+bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath,
+                        const ProgressSink& progress, const StopFlag& stop) {
     CanvasNet* reference = document.reference();
     if (!canReEvaluate(document) || dataPath.empty()) {
         return false;
@@ -50,21 +51,42 @@ bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path&
     }
     const PriorSetting selectedPrior = document.selectedPrior();
     std::vector<std::unique_ptr<StoredNetwork>> entries = document.store().takeAscending();
+    const StoredNetwork referenceStructure = StoredNetwork::fromNetwork(*reference);
+    const auto putBack = [&] {
+        for (std::unique_ptr<StoredNetwork>& original : entries) {
+            document.store().push(std::move(original));
+        }
+    };
+    // A stop: the store as it was and the reference with its structure, without scores of the
+    // earlier data.
+    const auto stopped = [&] {
+        putBack();
+        applyStoredNetwork(*reference, referenceStructure);
+        reference->invalidateAllScores();
+        return false;
+    };
+    const auto report = [&](std::size_t done) {
+        return keepGoing(progress, stop, {"re-scoring networks", done, entries.size()});
+    };
     std::vector<std::unique_ptr<StoredNetwork>> rescored;
     rescored.reserve(entries.size());
     for (const std::unique_ptr<StoredNetwork>& entry : entries) {
+        if (!report(rescored.size())) {
+            return stopped();
+        }
         applyStoredNetwork(*reference, *entry);
         std::string failure = "Failed!";
         bool estimated = false;
         try {
-            estimated = scoreOnData(*reference, selectedPrior);
+            estimated = scoreOnData(*reference, selectedPrior, stop);
         } catch (const UserError& error) {
             failure = error.what();
         }
+        if (stop.level() != 0) {
+            return stopped();
+        }
         if (!estimated) {
-            for (std::unique_ptr<StoredNetwork>& original : entries) {
-                document.store().push(std::move(original));
-            }
+            putBack();
             document.dropReference();
             document.prompter().message(Severity::Error, failure);
             document.updateAllViews();
@@ -76,6 +98,9 @@ bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path&
             scored->setPrior(kPriorUnset);
         }
         rescored.push_back(std::move(scored));
+    }
+    if (!report(entries.size())) {
+        return stopped();
     }
     if (selectedPrior == kPriorUnset) {
         reference->setPrior(kPriorUnset);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "averaging/averaged_document.h"
+#include "common/progress.h"
 
 namespace quillmap {
 
@@ -18,7 +19,11 @@ bool canReEvaluate(const AveragedDocument& document);
 // path (the user cancelled) changes nothing; data that cannot be loaded leaves the reference
 // without data. A structure that cannot be scored shows "Failed!", drops the reference and the
 // averaged network, and leaves the store as it was.
-bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath);
+// Each structure is reported to progress ("re-scoring networks"); a stop asked for there, or
+// during an estimation, gives false with the store and the reference's structure as they were
+// (the new data stay bound).
+bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath,
+                        const ProgressSink& progress = {}, const StopFlag& stop = neverStops());
 
 // "Add Partial Order" needs a reference without partial-order pairs and an averaged network.
 bool canAddPartialOrder(const AveragedDocument& document);

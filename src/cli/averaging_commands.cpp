@@ -17,6 +17,7 @@
 #include "averaging/unweighted_average.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/progress_display.h"
 #include "common/number_format.h"
 #include "common/random.h"
 #include "common/user_error.h"
@@ -88,7 +89,7 @@ bool average(CliContext& context, const AverageOptions& options) {
         }
     } else {
         for (const std::string& folder : options.folders) {
-            if (!document.importNetworksFrom(folder)) {
+            if (!document.importNetworksFrom(folder, progressDisplay(std::cerr))) {
                 return false;
             }
         }

@@ -5,7 +5,6 @@
 
 #include "cli/cli_prompter.h"
 #include "common/application_state.h"
-#include "data/data_set.h"
 
 namespace quillmap {
 
@@ -15,10 +14,6 @@ struct CliContext {
     ApplicationState state;
     int exitCode = 0;
 };
-
-// A progress reporter for reading a data file: silent for small files, a line on standard
-// error every few seconds for large ones.
-DataSet::ReadProgress dataReadingProgress(const std::filesystem::path& path);
 
 // Runs a subcommand's body: a UserError or any other failure is reported on standard error and
 // gives exit status 1; so does a body that returns false.

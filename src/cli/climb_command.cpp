@@ -6,6 +6,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/progress_display.h"
 #include "common/atomic_file.h"
 #include "common/number_format.h"
 #include "common/user_error.h"
@@ -50,7 +51,7 @@ bool climb(CliContext& context, const ClimbOptions& options) {
     }
     net.setPrior(options.prior);
     const NetworkDocument::LoadResult loaded =
-        document.loadDataCasesFrom(options.data, dataReadingProgress(options.data));
+        document.loadDataCasesFrom(options.data, progressDisplay(std::cerr));
     if (loaded != NetworkDocument::LoadResult::Loaded) {
         if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
             context.prompter.message(Severity::Error, document.estimationFailure());

@@ -9,6 +9,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/progress_display.h"
 #include "common/number_format.h"
 #include "common/user_error.h"
 #include "editing/network_document.h"
@@ -130,7 +131,7 @@ std::unique_ptr<NetworkDocument> openWithData(CliContext& context, const RunOpti
             return nullptr;
         }
     }
-    const NetworkDocument::LoadResult loaded = document->loadDataCasesFrom(options.data);
+    const NetworkDocument::LoadResult loaded = document->loadDataCasesFrom(options.data, progressDisplay(std::cerr));
     if (loaded != NetworkDocument::LoadResult::Loaded) {
         if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
             context.prompter.message(Severity::Error, document->estimationFailure());
@@ -143,32 +144,9 @@ std::unique_ptr<NetworkDocument> openWithData(CliContext& context, const RunOpti
     return document;
 }
 
-const char* phaseName(const LearningRun& run) {
-    if (run.closed()) {
-        return "closed";
-    }
-    if (run.stopping()) {
-        return "stopping";
-    }
-    if (run.mode() == RunMode::Randomization) {
-        return "randomization";
-    }
-    return run.phaseTwo() ? "Phase II" : "Phase I";
-}
-
 void printProgress(const LearningRun& run, std::chrono::steady_clock::duration elapsed) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    std::string line = "[" + std::to_string(seconds) + "s] " + phaseName(run);
-    for (PriorSetting prior : run.priors()) {
-        const PriorRecord& record = run.record(prior);
-        line += " | prior " + std::to_string(prior) + ": " + std::to_string(record.searchCount) +
-                (run.mode() == RunMode::Randomization ? " random" : " greedy");
-        if (run.mode() == RunMode::GreedyLearning) {
-            line += ", " + std::to_string(record.changeCount) + " local-change";
-        }
-        line += ", best " + formatGeneral(record.best, 10);
-    }
-    std::cerr << line << std::endl;
+    std::cerr << progressLine(run, std::chrono::duration_cast<std::chrono::seconds>(elapsed))
+              << std::endl;
 }
 
 void printSummary(const LearningRun& run, const DriveReport& report) {

@@ -7,6 +7,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/progress_display.h"
 #include "common/atomic_file.h"
 #include "common/number_format.h"
 #include "common/text.h"
@@ -39,7 +40,7 @@ bool newNetwork(CliContext& context, const std::filesystem::path& dataPath,
     if (!extension.empty()) {
         extension.erase(0, 1);
     }
-    if (!data.loadFile(dataPath, extension, context.prompter, dataReadingProgress(dataPath))) {
+    if (!data.loadFile(dataPath, extension, context.prompter, progressDisplay(std::cerr))) {
         context.prompter.message(Severity::Error, "Failed on opening database.\n");
         return false;
     }
@@ -83,7 +84,7 @@ bool openAndEstimate(CliContext& context, NetworkDocument& document,
     }
     document.network()->setPrior(prior);
     const NetworkDocument::LoadResult loaded =
-        document.loadDataCasesFrom(data, dataReadingProgress(data));
+        document.loadDataCasesFrom(data, progressDisplay(std::cerr));
     if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
         context.prompter.message(Severity::Error, document.estimationFailure());
     }

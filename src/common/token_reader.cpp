@@ -4,11 +4,11 @@
 
 namespace quillmap {
 
-namespace {
-
-bool isSpace(char c) {
+bool isTokenSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
+
+namespace {
 
 template <typename Integer>
 bool parseInteger(std::string_view token, Integer& value) {
@@ -25,14 +25,14 @@ bool parseInteger(std::string_view token, Integer& value) {
 }  // namespace
 
 bool TokenReader::next(std::string_view& token) {
-    while (position_ < text_.size() && isSpace(text_[position_])) {
+    while (position_ < text_.size() && isTokenSeparator(text_[position_])) {
         ++position_;
     }
     if (position_ >= text_.size()) {
         return false;
     }
     const std::size_t start = position_;
-    while (position_ < text_.size() && !isSpace(text_[position_])) {
+    while (position_ < text_.size() && !isTokenSeparator(text_[position_])) {
         ++position_;
     }
     token = text_.substr(start, position_ - start);
@@ -76,7 +76,7 @@ bool TokenReader::atLineEnd() const {
 }
 
 bool TokenReader::atEnd() {
-    while (position_ < text_.size() && isSpace(text_[position_])) {
+    while (position_ < text_.size() && isTokenSeparator(text_[position_])) {
         ++position_;
     }
     return position_ >= text_.size();

@@ -5,6 +5,9 @@
 
 namespace quillmap {
 
+// The white space that separates tokens.
+bool isTokenSeparator(char c);
+
 // Reads whitespace-separated tokens from text held in memory, as formatted stream input does,
 // but never past the end and never into an absurd allocation. Every read reports failure by its
 // result, so a reader of an untrusted file can turn any malformed token into its own message.

@@ -16,6 +16,7 @@ namespace quillmap {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr const char* kReadingPhase = "reading data";
 
 // Hands out the lines of a stream without their line ends. The stream is read in chunks, so
 // beside the table only one chunk and the one line that spans chunks are held in memory.
@@ -23,8 +24,8 @@ class LineReader {
   public:
     enum class Result { Line, End, Cancelled, Failed };
 
-    LineReader(std::istream& in, const DataSet::ReadProgress& progress)
-        : in_(in), progress_(progress), chunk_(kChunkBytes) {}
+    LineReader(std::istream& in, const DataSet::ReadProgress& progress, std::uint64_t total)
+        : in_(in), progress_(progress), total_(total), chunk_(kChunkBytes) {}
 
     // The next line, valid until the next call. `terminated` tells whether a line feed ended
     // it; only the last line of a stream can lack one.
@@ -74,7 +75,7 @@ class LineReader {
     }
 
     // Reports the final count; false when the caller cancelled there.
-    bool finish() { return !progress_ || progress_(bytesRead_); }
+    bool finish() { return report(); }
 
     // Number of physical lines handed out so far, empty ones included.
     std::uint64_t lineNumber() const { return lineNumber_; }
@@ -91,14 +92,17 @@ class LineReader {
             atEnd_ = true;
         }
         bytesRead_ += size_;
-        if (size_ > 0 && progress_ && !progress_(bytesRead_)) {
+        if (size_ > 0 && !report()) {
             return Result::Cancelled;
         }
         return Result::Line;
     }
 
+    bool report() const { return !progress_ || progress_({kReadingPhase, bytesRead_, total_}); }
+
     std::istream& in_;
     const DataSet::ReadProgress& progress_;
+    std::uint64_t total_;
     std::vector<char> chunk_;
     std::size_t position_ = 0;
     std::size_t size_ = 0;
@@ -113,6 +117,30 @@ std::string badFormatMessage(std::uint64_t lineNumber, std::string_view line) {
     text.append(line);
     text += '"';
     return text;
+}
+
+// Calls use(column, trimmed text) for the values of a data line (the text after its
+// label's tab); false when the line has too few or too many fields. Trailing tabs after the last
+// value are tolerated, further values are not.
+template <typename Use>
+bool forEachValue(std::string_view rest, std::size_t columns, Use use) {
+    for (std::size_t column = 0; column + 1 < columns; ++column) {
+        const std::size_t tab = rest.find('\t');
+        if (tab == std::string_view::npos) {
+            return false;  // too few fields
+        }
+        use(column, trimView(rest.substr(0, tab)));
+        rest.remove_prefix(tab + 1);
+    }
+    const std::size_t tab = rest.find('\t');
+    if (tab != std::string_view::npos) {
+        if (!trimView(rest.substr(tab + 1)).empty()) {
+            return false;  // too many fields
+        }
+        rest = rest.substr(0, tab);
+    }
+    use(columns - 1, trimView(rest));
+    return true;
 }
 
 // Bytes a string holds on the heap beside its own object.
@@ -167,7 +195,7 @@ bool DataSet::readTable(std::istream& in, Prompter& prompter, const ReadProgress
 
 bool DataSet::readLines(std::istream& in, Prompter& prompter, const ReadProgress& progress,
                         std::uint64_t sizeHint) {
-    LineReader reader(in, progress);
+    LineReader reader(in, progress, sizeHint);
     std::string_view line;
     bool terminated = false;
 
@@ -190,15 +218,22 @@ bool DataSet::readLines(std::istream& in, Prompter& prompter, const ReadProgress
         prompter.message(Severity::Error, badFormatMessage(reader.lineNumber(), line));
         return false;
     }
+    // Field ends are kept in 32 bits; no real header comes near that.
+    if (line.size() > std::numeric_limits<std::uint32_t>::max()) {
+        prompter.message(Severity::Error, badFormatMessage(reader.lineNumber(), ""));
+        return false;
+    }
+    headerText_.assign(line);
+    headerEnds_.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
     for (std::size_t start = 0;;) {
         const std::size_t tab = line.find('\t', start);
-        headerFields_.emplace_back(line.substr(start, tab - start));
+        headerEnds_.push_back(
+            static_cast<std::uint32_t>(tab == std::string_view::npos ? line.size() : tab));
         if (tab == std::string_view::npos) {
             break;
         }
         start = tab + 1;
     }
-    scratch_.resize(columnCount());
     if (sizeHint > 0 && sizeHint <= arena_.max_size()) {
         arena_.reserve(static_cast<std::size_t>(sizeHint));
     }
@@ -224,9 +259,13 @@ bool DataSet::readLines(std::istream& in, Prompter& prompter, const ReadProgress
         return false;
     }
 
+    // A header alone binds nothing but would still give every node one missing value per
+    // column: such a file is refused.
     if (rowCount() == 0) {
         prompter.message(Severity::Error, "No data in the datafile");
-    } else if (!duplicates.empty()) {
+        return false;
+    }
+    if (!duplicates.empty()) {
         prompter.message(
             Severity::Warning,
             "Duplication of node names have been detected in the datafile\n"
@@ -249,29 +288,16 @@ bool DataSet::addDataLine(std::string_view line, std::uint64_t lineNumber,
         return false;
     }
 
-    // Cut and check every value before touching the table.
+    // Check the fields and measure their texts before touching the table; the texts are cut
+    // out again when they are copied, so nothing is held per column meanwhile.
     const std::size_t columns = columnCount();
-    std::string_view rest = line.substr(labelEnd + 1);
+    const std::string_view values = line.substr(labelEnd + 1);
     std::uint64_t textBytes = 0;
-    for (std::size_t column = 0; column + 1 < columns; ++column) {
-        const std::size_t tab = rest.find('\t');
-        if (tab == std::string_view::npos) {
-            return false;  // too few fields
-        }
-        scratch_[column] = trimView(rest.substr(0, tab));
-        textBytes += scratch_[column].size();
-        rest.remove_prefix(tab + 1);
+    if (!forEachValue(values, columns, [&](std::size_t, std::string_view text) {
+            textBytes += text.size();
+        })) {
+        return false;
     }
-    // Trailing tabs after the last value are tolerated, further values are not.
-    const std::size_t tab = rest.find('\t');
-    if (tab != std::string_view::npos) {
-        if (!trimView(rest.substr(tab + 1)).empty()) {
-            return false;  // too many fields
-        }
-        rest = rest.substr(0, tab);
-    }
-    scratch_[columns - 1] = trimView(rest);
-    textBytes += scratch_[columns - 1].size();
     // Value ends are kept relative to the row's start in 32 bits; no real row comes near that.
     if (textBytes > std::numeric_limits<std::uint32_t>::max()) {
         return false;
@@ -299,14 +325,13 @@ bool DataSet::addDataLine(std::string_view line, std::uint64_t lineNumber,
     rowStart_[row] = start;
     std::uint32_t* ends = valueEnds_.data() + row * columns;
     std::uint32_t end = 0;
-    for (std::size_t column = 0; column < columns; ++column) {
-        const std::string_view text = scratch_[column];
+    forEachValue(values, columns, [&](std::size_t column, std::string_view text) {
         if (!text.empty()) {
             std::memcpy(arena_.data() + start + end, text.data(), text.size());
         }
         end += static_cast<std::uint32_t>(text.size());
         ends[column] = end;
-    }
+    });
     return true;
 }
 
@@ -317,7 +342,7 @@ void DataSet::writeTable(std::ostream& out) const {
     }
     out << "node";
     for (std::size_t i = 1; i <= columns; ++i) {
-        out << '\t' << headerFields_[i];
+        out << '\t' << headerField(i);
     }
     out << '\n';
     for (std::size_t row = 0; row < rowCount(); ++row) {
@@ -331,19 +356,20 @@ void DataSet::writeTable(std::ostream& out) const {
 
 void DataSet::clear() {
     // Assigning empty containers gives the memory back; a cleared table may stay around.
-    headerFields_ = {};
+    headerText_ = {};
+    headerEnds_ = {};
     rowLabels_ = {};
     rowByLabel_ = {};
     arena_ = {};
     rowStart_ = {};
     valueEnds_ = {};
-    scratch_ = {};
     sourcePath_.clear();
 }
 
-const std::string& DataSet::headerField(std::size_t i) const {
-    assert(i < headerFields_.size());
-    return headerFields_[i];
+std::string_view DataSet::headerField(std::size_t i) const {
+    assert(i < headerEnds_.size());
+    const std::size_t begin = i == 0 ? 0 : headerEnds_[i - 1] + 1;
+    return std::string_view(headerText_).substr(begin, headerEnds_[i] - begin);
 }
 
 const std::string& DataSet::rowLabel(std::size_t row) const {
@@ -370,11 +396,7 @@ std::string_view DataSet::value(std::size_t column, std::size_t row) const {
 std::size_t DataSet::memoryBytes() const {
     std::size_t bytes = arena_.capacity() + rowStart_.capacity() * sizeof(std::uint64_t) +
                         valueEnds_.capacity() * sizeof(std::uint32_t) +
-                        scratch_.capacity() * sizeof(std::string_view);
-    bytes += headerFields_.capacity() * sizeof(std::string);
-    for (const std::string& field : headerFields_) {
-        bytes += heapBytes(field);
-    }
+                        headerEnds_.capacity() * sizeof(std::uint32_t) + heapBytes(headerText_);
     // Each label is held twice: by row number and as a key of the index.
     bytes += rowLabels_.capacity() * sizeof(std::string);
     for (const std::string& label : rowLabels_) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/prompter.h"
 
 namespace quillmap {
@@ -22,16 +23,18 @@ namespace quillmap {
 //
 // Files run to thousands of genes by hundreds of experiments, so values are not held as one
 // string each: their texts lie back to back in one buffer, and each value costs four bytes of
-// index beside its text.
+// index beside its text. Every value and header field takes at least one byte of the file (its
+// tab), so a table holds at most a few times the size of its file whatever its shape.
 class DataSet {
   public:
-    // Called now and then while reading with the number of bytes read so far, and once at the
-    // end. Returning false cancels the read.
-    using ReadProgress = std::function<bool(std::uint64_t bytesRead)>;
+    // Told now and then while reading, phase "reading data", with the bytes read so far out of
+    // the file's size (0 for a stream), and once at the end. Returning false cancels the read.
+    using ReadProgress = ProgressSink;
 
     // Reads a tab-delimited data file; only the extension "txt" is accepted. Fails without a
     // message when the extension is wrong, the file cannot be opened or the read was cancelled;
-    // format errors are shown through the prompter. The table is empty after a failure.
+    // format errors, and a file without a data line ("No data in the datafile"), are shown
+    // through the prompter. The table is empty after a failure.
     bool loadFile(const std::filesystem::path& path, std::string_view extension, Prompter& prompter,
                   const ReadProgress& progress = {});
 
@@ -42,11 +45,11 @@ class DataSet {
 
     void clear();
 
-    std::size_t columnCount() const { return headerFields_.empty() ? 0 : headerFields_.size() - 1; }
+    std::size_t columnCount() const { return headerEnds_.empty() ? 0 : headerEnds_.size() - 1; }
     std::size_t rowCount() const { return rowLabels_.size(); }
 
     // Field 0 heads the label column, field i names experiment column i - 1.
-    const std::string& headerField(std::size_t i) const;
+    std::string_view headerField(std::size_t i) const;
     // Upper-case, trimmed.
     const std::string& rowLabel(std::size_t row) const;
     // Exact byte comparison against the stored (upper-case) labels.
@@ -67,12 +70,16 @@ class DataSet {
         }
     };
 
+    // sizeHint is the file's size, or 0 when it is not known.
     bool readLines(std::istream& in, Prompter& prompter, const ReadProgress& progress,
                    std::uint64_t sizeHint);
     // Adds or replaces the row a data line describes; false when the line is malformed.
     bool addDataLine(std::string_view line, std::uint64_t lineNumber, std::string& duplicates);
 
-    std::vector<std::string> headerFields_;
+    // The header line as read; field i ends at headerEnds_[i] (the next starts one tab later).
+    // Four bytes per column against at least one byte of the file for its tab.
+    std::string headerText_;
+    std::vector<std::uint32_t> headerEnds_;
     std::vector<std::string> rowLabels_;
     std::unordered_map<std::string, std::size_t, LabelHash, std::equal_to<>> rowByLabel_;
 
@@ -82,8 +89,6 @@ class DataSet {
     std::vector<char> arena_;
     std::vector<std::uint64_t> rowStart_;
     std::vector<std::uint32_t> valueEnds_;
-    // Reused for every line so that reading allocates nothing per line.
-    std::vector<std::string_view> scratch_;
 
     std::filesystem::path sourcePath_;
 };

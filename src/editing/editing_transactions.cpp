@@ -13,6 +13,12 @@
 
 namespace quillmap {
 
+namespace {
+
+constexpr const char* kEmptyName = "Node name can not be empty";
+
+}  // namespace
+
 bool settle(BayesNet& net) {
     try {
         return reestimate(net);
@@ -29,6 +35,11 @@ bool createNodeAt(NetworkDocument& document, std::int32_t x, std::int32_t y,
         return false;
     }
     const std::string trimmed = trimText(values.name);
+    // A name of blanks alone would be saved as nothing and shift the fields read back after it.
+    if (trimmed.empty()) {
+        prompter.message(Severity::Plain, kEmptyName);
+        return false;
+    }
     if (containsBlank(trimmed)) {
         prompter.message(Severity::Plain, "No space is allowed in node's name");
         return false;
@@ -140,8 +151,8 @@ int restore(BnNode& node, const OldProperties& old) {
 int changeNodeProperties(NetworkDocument& document, BnNode& node, const NodeProperties& values) {
     CanvasNet& net = *document.network();
     Prompter& prompter = document.prompter();
-    if (values.name.empty()) {
-        prompter.message(Severity::Plain, "Node name can not be empty");
+    if (trimText(values.name).empty()) {
+        prompter.message(Severity::Plain, kEmptyName);
         return 0;
     }
     if (values.statesText.empty()) {

@@ -132,20 +132,33 @@ NetworkDocument::LoadResult NetworkDocument::estimateLoadedData() {
     return LoadResult::Loaded;
 }
 
-NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(
-    const std::filesystem::path& path, const DataSet::ReadProgress& progress) {
+NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesystem::path& path,
+                                                               const ProgressSink& progress,
+                                                               const StopFlag& stop) {
     if (!canLoadData()) {
         return LoadResult::NotLoaded;
     }
-    if (network_->priorSetting == kPriorUnset) {
+    const bool priorWasUnset = network_->priorSetting == kPriorUnset;
+    if (priorWasUnset) {
         network_->setPrior(0);
     }
     std::string extension = path.extension().string();
     if (!extension.empty()) {
         extension.erase(0, 1);
     }
+    bool cancelled = false;
+    const ProgressSink watched = [&](const ProgressStep& step) {
+        cancelled = !keepGoing(progress, stop, step);
+        return !cancelled;
+    };
     try {
-        if (!loadData(*network_, path, extension, prompter_, progress)) {
+        if (!loadData(*network_, path, extension, prompter_, watched)) {
+            if (cancelled) {
+                if (priorWasUnset) {
+                    network_->setPrior(kPriorUnset);
+                }
+                return LoadResult::Cancelled;
+            }
             prompter_.message(Severity::Error, "Failed on opening database.\n");
             return LoadResult::NotLoaded;
         }

@@ -46,13 +46,16 @@ class NetworkDocument {
     // "&TAB delimitated text file": a data file chosen by the user (or given), bound and
     // estimated. With prior unset, the prior becomes 0 first. When EM fails the data are
     // purged again (without a message: callers show estimationFailure()).
-    enum class LoadResult { Loaded, NotLoaded, EstimationFailed };
+    // Reading and binding report to progress; a stop asked for there gives Cancelled with the
+    // document as it was.
+    enum class LoadResult { Loaded, NotLoaded, EstimationFailed, Cancelled };
     // Why the last estimation failed, worded for the user.
     const std::string& estimationFailure() const { return estimationFailure_; }
     bool canLoadData() const;
     LoadResult loadDataCases();
     LoadResult loadDataCasesFrom(const std::filesystem::path& path,
-                                 const DataSet::ReadProgress& progress = {});
+                                 const ProgressSink& progress = {},
+                                 const StopFlag& stop = neverStops());
     // "&View data cases": writes the dump into folder and hands it to the viewer.
     bool viewDataCases(TextViewer& viewer, const std::filesystem::path& folder);
     // "&Purge data cases".

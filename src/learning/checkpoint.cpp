@@ -64,20 +64,25 @@ class PriorFolderWriter {
         const std::filesystem::path folder = progress::priorFolder(input_.run, prior);
         std::set<std::string> saved;
         std::string tracking;
-        const auto writeList = [&](const std::vector<StoredNetwork>& list, const char* stem) {
+        const auto writeList = [&](const std::vector<StoredNetwork>& list, const char* stem,
+                                   std::vector<StoredNetwork>* passing) {
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const std::string name = stem + std::to_string(prior) + "_" + std::to_string(i);
                 if (runfiles::saveStructure(input_.baseNet, list[i], folder / name)) {
                     saved.insert(name + ".bn");
                 }
                 const bool passes = trackingLine(name, list[i], tracking);
-                if (passes && bothGood != nullptr) {
-                    bothGood->push_back(list[i]);
+                if (passes && passing != nullptr) {
+                    passing->push_back(list[i]);
                 }
             }
         };
-        writeList(record.changed, "~change");
-        writeList(record.tested, "~tested");
+        writeList(record.changed, "~change", bothGood);
+        writeList(record.tested, "~tested", bothGood);
+        // The greedy results still waiting to be explored: a run stopped before its local
+        // changes began would otherwise leave nothing behind, and continuing reads them back as
+        // candidates. They are not local-change results, so they stay out of the both-good list.
+        writeList(record.candidates, "~climb", nullptr);
         writeText(runfiles::trackingFile(input_.run, prior), tracking);
         removeStale(folder, saved, [](const std::filesystem::directory_entry& entry) {
             return !isFolder(entry) && hasExtensionBn(entry.path());

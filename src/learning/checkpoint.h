@@ -20,7 +20,8 @@ struct CheckpointInput {
 };
 
 // The periodic checkpoint of a greedy learning run: a status line in "~bothgood.txt", every
-// changed and tested network saved in its prior folder with "~tracking.txt", the networks that
+// changed, tested and candidate network saved in its prior folder ("~change", "~tested" and
+// "~climb" p "_" i) with "~tracking.txt", the networks that
 // pass every prior's cutoff listed in "~bothgood.txt" and saved as "~bothgood_" i, and the
 // same listing for each percentage level while some network passes it. Each file is replaced
 // in one rename; files of the previous checkpoint that are not rewritten are removed after the

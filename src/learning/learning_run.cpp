@@ -6,6 +6,7 @@
 #include <set>
 
 #include "inference/em.h"
+#include "common/number_format.h"
 #include "learning/checkpoint.h"
 #include "learning/folder_choosers.h"
 #include "learning/previous_work.h"
@@ -584,6 +585,39 @@ void LearningRun::scheduleLocalChange(std::unique_ptr<SearchJob> job) {
     job->bestByPrior = bestByPrior();
     expectingEmptyJob_ = true;
     launch(std::move(job));
+}
+
+// ---------------------------------------------------------------------------- Progress line
+
+namespace {
+
+const char* phaseName(const LearningRun& run) {
+    if (run.closed()) {
+        return "closed";
+    }
+    if (run.stopping()) {
+        return "stopping";
+    }
+    if (run.mode() == RunMode::Randomization) {
+        return "randomization";
+    }
+    return run.phaseTwo() ? "Phase II" : "Phase I";
+}
+
+}  // namespace
+
+std::string progressLine(const LearningRun& run, std::chrono::seconds elapsed) {
+    std::string line = "[" + std::to_string(elapsed.count()) + "s] " + phaseName(run);
+    for (PriorSetting prior : run.priors()) {
+        const PriorRecord& record = run.record(prior);
+        line += " | prior " + std::to_string(prior) + ": " + std::to_string(record.searchCount) +
+                (run.mode() == RunMode::Randomization ? " random" : " greedy");
+        if (run.mode() == RunMode::GreedyLearning) {
+            line += ", " + std::to_string(record.changeCount) + " local-change";
+        }
+        line += ", best " + (isScoreSet(record.best) ? formatGeneral(record.best, 10) : "none yet");
+    }
+    return line;
 }
 
 }  // namespace quillmap

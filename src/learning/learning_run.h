@@ -164,4 +164,8 @@ class LearningRun {
     bool checkpointTimerActive_ = false;
 };
 
+// The one-line state of a run for a progress display: the elapsed time, the phase, and per
+// prior setting the jobs started and the best score, "none yet" before the prior has a result.
+std::string progressLine(const LearningRun& run, std::chrono::seconds elapsed);
+
 }  // namespace quillmap

@@ -16,6 +16,9 @@ constexpr const char* kDifferentExperimentCount =
     "The external data has a different number of experiments comparing to the current data.\n"
     "Therefore the new data will not be loaded into the program.";
 constexpr const char* kCannotLoad = "New Data can not be loaded because ";
+constexpr const char* kBindingPhase = "binding data";
+constexpr const char* kTooManyCopies =
+    "too many nodes share the names of the data file's rows to hold their data cases";
 constexpr const char* kTooManyStates =
     "the node has more than 32766 states, too many to hold data cases";
 
@@ -38,12 +41,22 @@ StoredCode codeOf(const BnNode& node, std::string_view value) {
     return static_cast<StoredCode>(code);
 }
 
-// Writes a node's codes as one column. Codes are collected first so that a value failing
-// half-way leaves no partial column behind.
+// Writes a node's codes as one column; a column of missing codes alone takes no room. Codes
+// are collected first so that a value failing half-way leaves no partial column behind.
 void commitColumn(CaseTable& cases, ElementId id, const std::vector<StoredCode>& codes) {
+    if (std::all_of(codes.begin(), codes.end(), [](StoredCode code) { return code == kMissing; })) {
+        cases.bindMissing(id);
+        return;
+    }
     const std::span<StoredCode> column = cases.bindColumn(id);
     std::copy(codes.begin(), codes.end(), column.begin());
 }
+
+// Nodes bind distinct rows unless they share a name; every row of the file then stands for at
+// most this many stored copies of its values.
+constexpr std::size_t kCopiesPerValue = 2;
+// Below this many codes (32 MiB) a binding is never refused for its size.
+constexpr std::size_t kAlwaysAllowedCodes = std::size_t{1} << 24;
 
 // Undoes a load whose cases could not be built, as purging does.
 void unbindData(BayesNet& net) {
@@ -59,7 +72,7 @@ void unbindData(BayesNet& net) {
 
 }  // namespace
 
-bool buildCases(BayesNet& net, Prompter& prompter) {
+bool buildCases(BayesNet& net, Prompter& prompter, const ProgressSink& progress) {
     if (!net.isOwner || net.dataState != DataState::Loaded || !net.dataSet) {
         return false;
     }
@@ -75,13 +88,27 @@ bool buildCases(BayesNet& net, Prompter& prompter) {
     if (cases.empty()) {
         cases.createCases(columns);
     }
+    // The memory of the cases is bound by the file's: nodes that the file does not list take
+    // no room, and many nodes sharing the name of one row may not copy it without end.
+    const std::size_t fileValues = net.dataSet->rowCount() * columns;
+    const std::size_t codeLimit =
+        cases.storedCodeCount() + std::max(kCopiesPerValue * fileValues, kAlwaysAllowedCodes);
+    const std::uint64_t nodeCount = net.nodeCount();
+    std::uint64_t done = 0;
     for (BnNode* node : net.bnNodes()) {
+        if (progress && !progress({kBindingPhase, done++, nodeCount})) {
+            clearCases(cases, net);
+            return false;
+        }
         if (net.isClusterNode(*node)) {
             continue;
         }
         bool bound = false;
         try {
             bound = bindNode(cases, net, *node);
+            if (bound && cases.storedCodeCount() > codeLimit) {
+                throw UserError(node->name + " : " + kTooManyCopies);
+            }
         } catch (const UserError& error) {
             clearCases(cases, net);
             unbindData(net);
@@ -121,16 +148,19 @@ bool bindNode(CaseTable& cases, const BayesNet& net, BnNode& node) {
     }
     requireStoredCodesFit(node);
     const DataSet& data = *net.dataSet;
+    const std::optional<std::size_t> row = data.findRow(node.name);
+    if (!row) {
+        cases.bindMissing(node.id());
+        return true;
+    }
     std::vector<StoredCode> codes(cases.caseCount(), StoredCode{kMissing});
-    if (const std::optional<std::size_t> row = data.findRow(node.name)) {
-        try {
-            for (std::size_t column = 0; column < codes.size(); ++column) {
-                codes[column] = codeOf(node, data.value(column, *row));
-            }
-        } catch (const UserError& error) {
-            cases.removeNode(node.id());
-            throw UserError(node.name + " : " + error.what());
+    try {
+        for (std::size_t column = 0; column < codes.size(); ++column) {
+            codes[column] = codeOf(node, data.value(column, *row));
         }
+    } catch (const UserError& error) {
+        cases.removeNode(node.id());
+        throw UserError(node.name + " : " + error.what());
     }
     commitColumn(cases, node.id(), codes);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/progress.h"
 #include "common/prompter.h"
 #include "model/bayes_net.h"
 #include "model/case_table.h"
@@ -15,7 +16,9 @@ namespace quillmap {
 // case per data column; otherwise the user is told (plain message) and nothing is bound. When a
 // value does not discretize the data are unbound as a purge would, and the UserError reads
 // "New Data can not be loaded because " + node name + " : " + reason.
-bool buildCases(BayesNet& net, Prompter& prompter);
+// Progress goes to the sink, phase "binding data", a step per node; when it asks to stop, the
+// cases built so far are cleared and the result is false.
+bool buildCases(BayesNet& net, Prompter& prompter, const ProgressSink& progress = {});
 
 // Enters one node into every case: from its cluster profile for a gene-cluster node, otherwise
 // from its data row. True at once when the network has no case table.

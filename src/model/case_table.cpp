@@ -6,10 +6,9 @@ namespace quillmap {
 
 void CaseTable::createCases(std::size_t count) {
     caseCount_ = count;
-    for (std::size_t id = 0; id < columns_.size(); ++id) {
-        if (bound_[id]) {
-            columns_[id].assign(count, 0);
-        }
+    // Entries made before there were cases are missing in every new case.
+    for (std::vector<StoredCode>& codes : columns_) {
+        codes = {};
     }
 }
 
@@ -25,11 +24,28 @@ std::span<CaseTable::StoredCode> CaseTable::bindColumn(ElementId id) {
         columns_.resize(static_cast<std::size_t>(id) + 1);
         bound_.resize(static_cast<std::size_t>(id) + 1, false);
     }
-    if (!bound_[id]) {
+    if (!bound_[id] || columns_[id].size() != caseCount_) {
         columns_[id].assign(caseCount_, 0);
         bound_[id] = true;
     }
     return columns_[id];
+}
+
+void CaseTable::bindMissing(ElementId id) {
+    if (id >= columns_.size()) {
+        columns_.resize(static_cast<std::size_t>(id) + 1);
+        bound_.resize(static_cast<std::size_t>(id) + 1, false);
+    }
+    columns_[id] = {};
+    bound_[id] = true;
+}
+
+std::size_t CaseTable::storedCodeCount() const {
+    std::size_t count = 0;
+    for (const std::vector<StoredCode>& codes : columns_) {
+        count += codes.size();
+    }
+    return count;
 }
 
 void CaseTable::setValue(std::size_t caseIndex, ElementId id, StateCode code) {
@@ -42,8 +58,7 @@ bool CaseTable::removeNode(ElementId id) {
     }
     if (hasEntry(id)) {
         bound_[id] = false;
-        columns_[id].clear();
-        columns_[id].shrink_to_fit();
+        columns_[id] = {};
     }
     return true;
 }
@@ -65,7 +80,7 @@ std::vector<ElementId> CaseTable::boundIds() const {
 }
 
 bool CaseTable::hasMissing(ElementId id) const {
-    if (!hasEntry(id)) {
+    if (!hasEntry(id) || columns_[id].empty()) {
         return caseCount_ > 0;
     }
     const auto& codes = columns_[id];
@@ -76,7 +91,7 @@ bool CaseTable::allIntervened(ElementId id) const {
     if (caseCount_ == 0) {
         return true;
     }
-    if (!hasEntry(id)) {
+    if (!hasEntry(id) || columns_[id].empty()) {
         return false;
     }
     const auto& codes = columns_[id];

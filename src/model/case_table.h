@@ -12,7 +12,9 @@ namespace quillmap {
 
 // The data cases of a network: one case per experiment, holding a StateCode for every bound
 // node. Stored column-wise, one compact array of codes per node id, so that counting a family
-// reads a few contiguous arrays.
+// reads a few contiguous arrays. A node whose codes are all missing (a gene the data file does
+// not list) has an entry without an array: a large network bound to a wide file of a few genes
+// then holds no more codes than the file holds values.
 class CaseTable {
   public:
     using StoredCode = std::int16_t;
@@ -27,14 +29,18 @@ class CaseTable {
     bool hasEntry(ElementId id) const { return id < bound_.size() && bound_[id]; }
     // The code of node id in case c; 0 (missing) when the node has no entry.
     StateCode value(std::size_t caseIndex, ElementId id) const {
-        return hasEntry(id) ? columns_[id][caseIndex] : kMissing;
+        return hasEntry(id) && !columns_[id].empty() ? columns_[id][caseIndex] : kMissing;
     }
-    // The node's codes, one per case; empty when it has no entry.
+    // The node's codes, one per case; empty when it has no entry or all its codes are missing.
     std::span<const StoredCode> column(ElementId id) const;
 
     // Gives the node an entry in every case (all missing) when it has none, and returns its
-    // codes for writing.
+    // codes for writing, one per case.
     std::span<StoredCode> bindColumn(ElementId id);
+    // Gives the node an entry that is missing in every case, dropping any codes it held.
+    void bindMissing(ElementId id);
+    // Codes held in arrays, over all nodes.
+    std::size_t storedCodeCount() const;
     void setValue(std::size_t caseIndex, ElementId id, StateCode code);
 
     // Removes the node's entry from every case; false for id 0.

@@ -277,7 +277,14 @@ void writeNetwork(std::ostream& out, CanvasNet& net) {
     } catch (const UserError&) {
         compacted = false;
     }
-    if (!compacted) {
+    // A name must come back as one token: an empty one, or one with white space in it, would
+    // shift every field read after it.
+    bool namesReadBack = true;
+    for (const BnNode* node : net.bnNodes()) {
+        namesReadBack = namesReadBack && !node->name.empty() &&
+                        std::none_of(node->name.begin(), node->name.end(), isTokenSeparator);
+    }
+    if (!compacted || !namesReadBack) {
         throw UserError(kSaveFailed);
     }
     const int precision = static_cast<int>(out.precision());

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <fstream>
+#include <tuple>
 
 #include "averaging/matrix_file.h"
 #include "document_fixture.h"
@@ -363,6 +364,94 @@ TEST_F(SwitchPrior, RefusesWithoutChangingAnything) {
     EXPECT_EQ(prompter.texts().back(), "Failed on opening database.\n");
     EXPECT_EQ(document.store().top()->prior(), 0);
     EXPECT_EQ(document.reference()->priorSetting, 0);
+}
+
+// The stored entries as (edge count, prior, score) triples, ascending, and the document's
+// figures, to tell whether a command changed the document.
+struct DocumentState {
+    explicit DocumentState(const AveragedDocument& document)
+        : best(document.bestScore()),
+          referencePrior(document.reference() ? document.reference()->priorSetting : -2),
+          selectedPrior(document.selectedPrior()) {
+        for (const StoredNetwork* entry : document.store().ascending()) {
+            entries.push_back({entry->edgeCount(), entry->prior(), entry->score()});
+        }
+        if (document.averaged().hasMatrix()) {
+            confidence = document.averaged().confidence().at(1, 2);
+        }
+    }
+    bool operator==(const DocumentState&) const = default;
+
+    std::vector<std::tuple<std::size_t, PriorSetting, double>> entries;
+    double best;
+    PriorSetting referencePrior;
+    PriorSetting selectedPrior;
+    double confidence = -1.0;
+};
+
+TEST_F(SwitchPrior, ReportsEachStructureAndTheEstimateMatchesTheReferences) {
+    prompter.paths = {tinyData()};
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
+    ASSERT_TRUE(document.switchPrior(5, [&](const ProgressStep& step) {
+        EXPECT_EQ(step.phase, "re-scoring networks");
+        steps.emplace_back(step.done, step.total);
+        return true;
+    }));
+    EXPECT_EQ(steps, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 2}, {1, 2}, {2, 2}}));
+    // The structure without a score under 5 was estimated; the reference ends with it, estimated
+    // again on its own tables, and both give the same score.
+    const std::vector<const StoredNetwork*> entries = document.store().ascending();
+    const StoredNetwork* b = entries[0]->edgeCount() == 2 ? entries[0] : entries[1];
+    EXPECT_EQ(document.reference()->edgeCount(), 2u);
+    EXPECT_DOUBLE_EQ(b->score(), document.reference()->currentScore);
+    EXPECT_EQ(document.reference()->priorSetting, 5);
+}
+
+TEST_F(SwitchPrior, AStopLeavesTheDocumentAsItWas) {
+    const DocumentState before(document);
+    const std::size_t referenceEdges = document.reference()->edgeCount();
+    for (int stopAt = 0; stopAt < 3; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        prompter.paths = {tinyData()};
+        int calls = 0;
+        EXPECT_FALSE(document.switchPrior(5, [&](const ProgressStep&) { return calls++ < stopAt; }));
+        EXPECT_TRUE(DocumentState(document) == before);
+        EXPECT_EQ(document.reference()->edgeCount(), referenceEdges);
+    }
+    StopFlag stop;
+    stop.requestStop();
+    EXPECT_FALSE(document.switchPrior(5, {}, stop));
+    EXPECT_TRUE(DocumentState(document) == before);
+}
+
+TEST_F(AveragedDocumentTest, AnImportReportsEachFileAndAStopLeavesTheDocumentAsItWas) {
+    const std::filesystem::path run = folder("run");
+    const std::vector<std::string> genes = testing::tinyGenes();
+    writeNet(run, "a", {{1, 2}}, 0, {{0, -60.0}}, genes);
+    writeNet(run, "b", {{1, 2}, {2, 3}}, 0, {{0, -61.0}}, genes);
+    writeNet(run, "c", {{2, 3}}, 0, {{0, -62.0}}, genes);
+
+    // Into an empty document, and into one that holds networks already.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const DocumentState before(document);
+        const bool hadReference = document.reference() != nullptr;
+        for (int stopAt = 0; stopAt < 4; ++stopAt) {
+            int calls = 0;
+            EXPECT_FALSE(document.importNetworksFrom(
+                run, [&](const ProgressStep&) { return calls++ < stopAt; }));
+            EXPECT_TRUE(DocumentState(document) == before) << stopAt;
+            EXPECT_EQ(document.reference() != nullptr, hadReference);
+        }
+        std::vector<std::uint64_t> done;
+        ASSERT_TRUE(document.importNetworksFrom(run, [&](const ProgressStep& step) {
+            EXPECT_EQ(step.phase, "importing networks");
+            EXPECT_EQ(step.total, 3u);
+            done.push_back(step.done);
+            return true;
+        }));
+        EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 1, 2, 3}));
+    }
 }
 
 }  // namespace

@@ -38,6 +38,38 @@ TEST_F(ReEvaluate, ScoresEveryStructureAfreshUnderTheSelectedPrior) {
     EXPECT_TRUE(document.averaged().hasMatrix());  // kept as it was
 }
 
+TEST_F(ReEvaluate, ReportsEachStructureAndAStopKeepsTheStoreAsItWas) {
+    const auto entriesOf = [this] {
+        std::vector<std::pair<std::size_t, double>> entries;
+        for (const StoredNetwork* entry : document.store().ascending()) {
+            entries.emplace_back(entry->edgeCount(), entry->score());
+        }
+        return entries;
+    };
+    const auto before = entriesOf();
+    const double best = document.bestScore();
+    const std::size_t referenceEdges = document.reference()->edgeCount();
+    for (int stopAt = 0; stopAt < 3; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        int calls = 0;
+        EXPECT_FALSE(reEvaluateWithData(document, tinyData(), [&](const ProgressStep& step) {
+            EXPECT_EQ(step.phase, "re-scoring networks");
+            EXPECT_EQ(step.total, 2u);
+            return calls++ < stopAt;
+        }));
+        EXPECT_EQ(entriesOf(), before);
+        EXPECT_EQ(document.bestScore(), best);
+        EXPECT_EQ(document.reference()->edgeCount(), referenceEdges);
+        EXPECT_FALSE(document.modified());
+    }
+    std::vector<std::uint64_t> done;
+    ASSERT_TRUE(reEvaluateWithData(document, tinyData(), [&](const ProgressStep& step) {
+        done.push_back(step.done);
+        return true;
+    }));
+    EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 1, 2}));
+}
+
 TEST_F(ReEvaluate, MixedPriorsScoreUnderBothSettings) {
     state.selectedPrior = kPriorUnset;
     setStorePrior(kPriorUnset, document.store());

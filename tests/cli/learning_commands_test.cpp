@@ -137,12 +137,51 @@ TEST(LearnCommand, SigtermStopsTheRunCleanly) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(readFile(stdoutFile).find("ended\tsignal"), std::string::npos);
-    // The final checkpoint: a status line after the header, candidates are not written.
+    // The final checkpoint: a status line after the header; the greedy candidates of a run
+    // stopped in Phase I are kept as "~climb" files with their tracking lines.
     EXPECT_EQ(lineCount(readFile(out / "~bothgood.txt")), 5u);
     EXPECT_TRUE(fs::exists(out / "~prior=0/~tracking.txt"));
+    EXPECT_TRUE(fs::exists(out / "~prior=0/~climb0_0.bn"));
+    EXPECT_EQ(readFile(out / "~prior=0/~tracking.txt").rfind("~climb0_0\t0\t", 0), 0u);
     for (const auto& entry : fs::recursive_directory_iterator(out)) {
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
     }
+}
+
+// The best score of a prior from the summary on standard output.
+double summaryBest(const std::string& out, const std::string& prior) {
+    const std::string line = "prior\t" + prior + "\t";
+    const std::size_t start = out.find(line);
+    const std::size_t best = out.find("\tbest\t", start);
+    EXPECT_NE(start, std::string::npos) << out;
+    EXPECT_NE(best, std::string::npos) << out;
+    return std::stod(out.substr(best + 6));
+}
+
+TEST(LearnCommand, ARunStoppedInPhaseOneKeepsItsGreedyResultsAndContinuesFromThem) {
+    Example e("expression_sample.txt", 30);
+    const fs::path out = e.dir.path() / "out";
+    const auto first = runQuillmap(
+        e.learn({"--jobs-per-prior", "1000000", "--time-limit", "3s", "--seed", "4"}),
+        e.dir.path());
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    for (const char* prior : {"0", "5"}) {
+        const std::string p = prior;
+        EXPECT_TRUE(fs::exists(out / ("~prior=" + p) / ("~climb" + p + "_0.bn"))) << p;
+    }
+    expectWellFormed(out, e.nodes);
+
+    const auto again = runQuillmap(e.learn({"--continue", "--yes", "--jobs-per-prior", "1000000",
+                                            "--time-limit", "1s", "--seed", "5"}),
+                                   e.dir.path());
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    for (const char* prior : {"0", "5"}) {
+        // The imported candidates carry the earlier best on; they are on disk again.
+        EXPECT_GE(summaryBest(again.out, prior), summaryBest(first.out, prior)) << prior;
+        const std::string p = prior;
+        EXPECT_TRUE(fs::exists(out / ("~prior=" + p) / ("~climb" + p + "_0.bn"))) << p;
+    }
+    expectWellFormed(out, e.nodes);
 }
 
 TEST(RandomizeCommand, SavesTheRequestedNetworksPerPrior) {

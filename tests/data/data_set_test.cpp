@@ -49,7 +49,7 @@ struct Snapshot {
     explicit Snapshot(const DataSet& data) {
         if (data.columnCount() > 0) {
             for (std::size_t i = 0; i <= data.columnCount(); ++i) {
-                header.push_back(data.headerField(i));
+                header.emplace_back(data.headerField(i));
             }
         }
         for (std::size_t row = 0; row < data.rowCount(); ++row) {
@@ -262,17 +262,17 @@ TEST_F(DataSetTest, RepeatedLabelReplacesTheRowAndIsReported) {
               "GENE1 at line:5,   GENE1 at line:6,   ");
 }
 
-TEST_F(DataSetTest, HeaderWithoutDataIsReportedButSucceeds) {
+// A header alone would give every node of a network one missing value per column and nothing
+// else: the file is refused, with the message that says why.
+TEST_F(DataSetTest, HeaderWithoutDataIsRefused) {
     for (const char* input : {"node\tA\tB\n", "\nnode\tA\tB\r\n\n\r\n"}) {
         SCOPED_TRACE(::testing::PrintToString(input));
         prompter.messages.clear();
-        ASSERT_TRUE(read(input));
+        EXPECT_FALSE(read(input));
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].severity, Severity::Error);
         EXPECT_EQ(prompter.messages[0].text, "No data in the datafile");
-        EXPECT_EQ(data.columnCount(), 2u);
-        EXPECT_EQ(data.rowCount(), 0u);
-        EXPECT_EQ(data.headerField(2), "B");
+        expectEmpty();
     }
 }
 
@@ -319,8 +319,10 @@ TEST_F(DataSetTest, SurvivesBinaryGarbage) {
 TEST_F(DataSetTest, ProgressReportsGrowingCountsAndCanCancel) {
     const std::string text = generatedTable(20000);
     std::vector<std::uint64_t> seen;
-    ASSERT_TRUE(read(text, [&](std::uint64_t bytes) {
-        seen.push_back(bytes);
+    ASSERT_TRUE(read(text, [&](const ProgressStep& step) {
+        EXPECT_EQ(step.phase, "reading data");
+        EXPECT_EQ(step.total, 0u);  // a stream of unknown size
+        seen.push_back(step.done);
         return true;
     }));
     ASSERT_GE(seen.size(), 2u);
@@ -336,7 +338,7 @@ TEST_F(DataSetTest, ProgressReportsGrowingCountsAndCanCancel) {
         ASSERT_TRUE(read("node\tA\nOLD\t1\n"));
         prompter.messages.clear();
         std::size_t calls = 0;
-        EXPECT_FALSE(read(text, [&](std::uint64_t) { return calls++ < cancelAt; }));
+        EXPECT_FALSE(read(text, [&](const ProgressStep&) { return calls++ < cancelAt; }));
         EXPECT_EQ(calls, cancelAt + 1);
         EXPECT_TRUE(prompter.messages.empty());
         expectEmpty();
@@ -346,8 +348,8 @@ TEST_F(DataSetTest, ProgressReportsGrowingCountsAndCanCancel) {
     // cancelling there still fails, and shows no "No data" message either.
     const std::string small = "node\tA\n";
     seen.clear();
-    EXPECT_FALSE(read(small, [&](std::uint64_t bytes) {
-        seen.push_back(bytes);
+    EXPECT_FALSE(read(small, [&](const ProgressStep& step) {
+        seen.push_back(step.done);
         return seen.size() < 2;
     }));
     EXPECT_EQ(seen, (std::vector<std::uint64_t>{small.size(), small.size()}));
@@ -389,10 +391,10 @@ TEST_F(DataSetTest, WriteTableReproducesCanonicalFilesAndRereadsMessyOnes) {
     data.writeTable(messy);
     EXPECT_EQ(messy.str(), "node\tA\tB\nG1\t3\t4\nG2\t\t2*\n");
 
-    ASSERT_TRUE(read("x\tA\n"));
-    std::ostringstream headerOnly;
-    data.writeTable(headerOnly);
-    EXPECT_EQ(headerOnly.str(), "node\tA\n");
+    ASSERT_TRUE(read("x\tA\nG\t\n"));
+    std::ostringstream missingOnly;
+    data.writeTable(missingOnly);
+    EXPECT_EQ(missingOnly.str(), "node\tA\nG\t\n");
 
     data.clear();
     std::ostringstream nothing;
@@ -441,7 +443,10 @@ TEST_F(DataSetTest, RandomInputKeepsTheTableConsistent) {
         prompter.messages.clear();
         if (!read(input)) {
             ASSERT_EQ(prompter.messages.size(), 1u);
-            EXPECT_EQ(prompter.messages[0].text.rfind("Bad data format at line ", 0), 0u);
+            const std::string& text = prompter.messages[0].text;
+            EXPECT_TRUE(text.rfind("Bad data format at line ", 0) == 0 ||
+                        text == "No data in the datafile")
+                << text;
             expectEmpty();
             continue;
         }

@@ -114,6 +114,23 @@ TEST_F(Transactions, ChangeNodeProperties) {
     EXPECT_EQ(prompter.texts().back(), "Node name can not be empty");
 }
 
+// A name of blanks alone is an empty name: it was once saved as nothing, and the file then read
+// back with the node's fields shifted.
+TEST_F(Transactions, ANameOfBlanksAloneIsAnEmptyName) {
+    EXPECT_FALSE(create(" \t  "));
+    EXPECT_EQ(prompter.texts().back(), "Node name can not be empty");
+    EXPECT_EQ(document.network()->nodeCount(), 0u);
+
+    ASSERT_TRUE(create("B"));
+    NodeProperties values;
+    values.name = "   ";
+    values.statesText = "down,constant,up";
+    values.limitsText = "-1,1";
+    EXPECT_EQ(changeNodeProperties(document, *node("B"), values), 0);
+    EXPECT_EQ(prompter.texts().back(), "Node name can not be empty");
+    ASSERT_NE(node("B"), nullptr);
+}
+
 TEST_F(Transactions, DeleteSelectionTakesEdgesThenNodes) {
     ASSERT_TRUE(create("A"));
     ASSERT_TRUE(create("B"));

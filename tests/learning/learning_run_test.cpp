@@ -436,6 +436,47 @@ TEST(LearningRun, ContinuingImportsThePreviousNetworksAndExploresTheChangedOnes)
     EXPECT_NE(r.file("~prior=0/~tracking.txt").find("~tested0_0\t0\t-25\t"), std::string::npos);
 }
 
+TEST(LearningRun, ACheckpointInPhaseOneKeepsTheGreedyCandidatesAndContinuingResumesFromThem) {
+    FakeRun r;
+    r.start();
+    r.answer(0, {stored({{1, 2}}, {{0, -10.0}, {5, -11.0}}, 0),
+                 stored({{2, 3}}, {{0, -12.0}, {5, -13.0}}, 0)},
+             {-12.0, -10.0});
+    r.run->onCheckpointTimer();
+    for (const char* name : {"~prior=0/~climb0_0.bn", "~prior=0/~climb0_1.bn"}) {
+        EXPECT_TRUE(std::filesystem::exists(r.dir.path() / name)) << name;
+    }
+    EXPECT_EQ(r.file("~prior=0/~tracking.txt"),
+              "~climb0_0\t0\t-10\t5\t-11\t\n~climb0_1\t0\t-12\t5\t-13\t\n");
+    // A greedy result is no local-change result: it is not listed as high scoring in both.
+    EXPECT_EQ(r.file("~bothgood.txt").find("bothgood_0"), std::string::npos);
+
+    FakeRun next;
+    next.prompter.answers = {Answer::Yes};
+    next.prompter.paths = {r.dir.path()};
+    ASSERT_EQ(next.run->start({"10", std::nullopt, std::nullopt, next.dir.path()}),
+              StartOutcome::Started);
+    const PriorRecord& zero = next.run->record(0);
+    ASSERT_EQ(zero.candidates.size(), 2u);
+    EXPECT_TRUE(zero.candidates[0].hasEdge(1, 2));
+    EXPECT_EQ(zero.best, -10.0);
+    EXPECT_TRUE(std::filesystem::exists(next.dir.path() / "~prior=0/~climb0_1.bn"));
+}
+
+TEST(LearningRun, TheProgressLineSaysNoneYetBeforeAPriorHasAResult) {
+    FakeRun r;
+    r.start();
+    EXPECT_EQ(progressLine(*r.run, std::chrono::seconds(7)),
+              "[7s] Phase I | prior 0: 1 greedy, 0 local-change, best none yet"
+              " | prior 5: 1 greedy, 0 local-change, best none yet");
+    r.answer(0, {stored({{1, 2}}, {{0, -10.5}}, 0)}, {-10.5});
+    const std::string line = progressLine(*r.run, std::chrono::seconds(8));
+    EXPECT_NE(line.find("prior 0: 1 greedy, 0 local-change, best -10.5 |"), std::string::npos)
+        << line;
+    EXPECT_NE(line.find("prior 5: 2 greedy, 0 local-change, best none yet"), std::string::npos)
+        << line;
+}
+
 TEST(LearningRun, ContinuingFromNetworksOfOtherNodesImportsNothing) {
     testing::TempDir previous;
     testing::TinyNetwork tiny;

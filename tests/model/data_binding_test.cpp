@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "allocation_counter.h"
 #include "common/user_error.h"
 #include "data_fixture.h"
 #include "model/canvas_node.h"
@@ -176,6 +177,66 @@ class ChooserPrompter : public RecordingPrompter {
     }
     std::vector<FileFilter> filters;
 };
+
+TEST_F(TinyNetwork, AFileWithAHeaderAloneIsRefused) {
+    TempDir dir;
+    EXPECT_FALSE(loadData(net, dir.write("header.txt", "node\te1\te2\n"), "txt", prompter));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"No data in the datafile"});
+    EXPECT_EQ(net.dataState, DataState::NoData);
+    EXPECT_FALSE(net.dataSet);
+}
+
+// A million empty columns over a network of many nodes, few of them in the file: the nodes the
+// file does not list take no room, and reading keeps a few bytes per column. The whole load stays
+// within a small multiple of the file's size.
+TEST(WideDataFile, BindsWithinASmallMultipleOfTheFileSize) {
+    TempDir dir;
+    constexpr std::size_t kColumns = 1'000'000;
+    std::string text = "node" + std::string(kColumns, '\t') + "\nG0" + std::string(kColumns, '\t') +
+                       "\nG1\t1" + std::string(kColumns - 1, '\t') + "\n";
+    const std::filesystem::path file = dir.write("wide.txt", text);
+    const std::size_t fileSize = text.size();
+    text = {};
+    CanvasNet net;
+    for (int i = 0; i < 60; ++i) {
+        add(net, "G" + std::to_string(i));
+    }
+    RecordingPrompter prompter;
+    const std::size_t before = testing::bytesHeld();
+    testing::resetPeak();
+    ASSERT_TRUE(loadData(net, file, "txt", prompter));
+    const std::size_t peak = testing::peakBytesHeld() - before;
+    EXPECT_LE(peak, 8 * fileSize) << "peak " << peak << " for a file of " << fileSize;
+    EXPECT_EQ(net.caseTable->caseCount(), kColumns);
+    EXPECT_GT(net.caseTable->value(0, net.findByName("G1")->id()), kMissing);
+    EXPECT_EQ(net.caseTable->value(1, net.findByName("G1")->id()), kMissing);
+    EXPECT_EQ(net.caseTable->value(5, net.findByName("G7")->id()), kMissing);
+    EXPECT_TRUE(net.caseTable->hasMissing(net.findByName("G0")->id()));
+}
+
+// Nodes that share the name of one row would each copy it; the copies are bounded too.
+TEST(WideDataFile, ManyNodesSharingARowNameAreRefusedBeyondTheBound) {
+    TempDir dir;
+    constexpr std::size_t kColumns = 1'000'000;
+    const std::filesystem::path file =
+        dir.write("shared.txt", "node" + std::string(kColumns, '\t') + "\nG\t1" +
+                                    std::string(kColumns - 1, '\t') + "\n");
+    CanvasNet net;
+    for (int i = 0; i < 40; ++i) {
+        add(net, "G");
+    }
+    RecordingPrompter prompter;
+    try {
+        loadData(net, file, "txt", prompter);
+        ADD_FAILURE() << "no failure";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(),
+                     "New Data can not be loaded because G : too many nodes share the names of the "
+                     "data file's rows to hold their data cases");
+    }
+    EXPECT_EQ(net.dataState, DataState::NoData);
+    EXPECT_EQ(net.caseTable->storedCodeCount(), 0u);
+}
 
 TEST_F(TinyNetwork, AskAndLoadTellsTheUserWhatFailed) {
     TempDir dir;

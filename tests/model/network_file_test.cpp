@@ -315,6 +315,22 @@ TEST(WriteNetwork, IdsThatCannotBeCompactedFailTheSave) {
     EXPECT_TRUE(out.str().empty());
 }
 
+// A name that would not come back as one token would shift every field read after it.
+TEST(WriteNetwork, ANameThatIsNotOneTokenFailsTheSave) {
+    for (const std::string name : {"", "MY GENE", "A\tB"}) {
+        CanvasNet net;
+        add(net, "A", 0, 0)->name = name;
+        std::ostringstream out;
+        try {
+            writeNetwork(out, net);
+            ADD_FAILURE() << "no failure for '" << name << "'";
+        } catch (const UserError& error) {
+            EXPECT_STREQ(error.what(), "fail on save");
+        }
+        EXPECT_TRUE(out.str().empty());
+    }
+}
+
 TEST(SaveNetwork, WritesTheFileWithItsExtensionAndReadsBack) {
     TempDir dir;
     CanvasNet net;

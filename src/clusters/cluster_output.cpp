@@ -29,7 +29,7 @@ ExpressionMatrix expressionMatrixOf(const DataSet& data) {
             double value = 0.0;
             if (!parseWholeDouble(text, value) || !std::isfinite(value)) {
                 throw UserError("the value " + std::string(data.value(c, r)) + " of " +
-                                data.rowLabel(r) + " in " + data.headerField(c + 1) +
+                                data.rowLabel(r) + " in " + std::string(data.headerField(c + 1)) +
                                 " is not a number");
             }
             matrix.values[r * matrix.columns + c] = value;
@@ -82,7 +82,7 @@ std::string shortestNumber(double value) {
 
 void writeCdt(std::ostream& out, const DataSet& data, const ExpressionMatrix& matrix,
               const std::vector<std::uint32_t>& order) {
-    std::string line = "GID\t" + data.headerField(0) + "\tNAME\tGWEIGHT";
+    std::string line = "GID\t" + std::string(data.headerField(0)) + "\tNAME\tGWEIGHT";
     for (std::size_t c = 0; c < matrix.columns; ++c) {
         line += '\t';
         line += data.headerField(c + 1);

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -48,6 +49,12 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
     }
     if (network.empty() || output.empty() || scale < 1 || scale > 16) {
         return usage();
+    }
+    // An averaged network would otherwise be read as a network file and refused as a broken one.
+    if (std::filesystem::path(network).extension() == ".matrix") {
+        std::cerr << network << ": --render draws network (.bn) files; averaged networks "
+                                 "(.matrix) are not drawn yet\n";
+        return 1;
     }
     // Pictures need fonts but no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -2,6 +2,8 @@
 // output folder, as the learning dialog runs them, stopped by a time limit or a signal.
 #include <CLI/CLI.hpp>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -70,6 +72,16 @@ class StopSignals {
         if (withUser1_) {
             sigaction(SIGUSR1, &action, &previousUser1_);
         }
+        // A parent may have started us with these signals blocked (test runners do); a blocked
+        // stop request would wait until mpirun or the shell kills the run with nothing written.
+        sigset_t stopSet;
+        sigemptyset(&stopSet);
+        sigaddset(&stopSet, SIGINT);
+        sigaddset(&stopSet, SIGTERM);
+        if (withUser1_) {
+            sigaddset(&stopSet, SIGUSR1);
+        }
+        pthread_sigmask(SIG_UNBLOCK, &stopSet, &previousMask_);
     }
     ~StopSignals() {
         sigaction(SIGINT, &previousInt_, nullptr);
@@ -77,6 +89,7 @@ class StopSignals {
         if (withUser1_) {
             sigaction(SIGUSR1, &previousUser1_, nullptr);
         }
+        pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
@@ -86,6 +99,7 @@ class StopSignals {
     struct sigaction previousInt_ = {};
     struct sigaction previousTerm_ = {};
     struct sigaction previousUser1_ = {};
+    sigset_t previousMask_ = {};
 };
 
 // "30s", "10m", "2h" or plain seconds.

@@ -122,6 +122,13 @@ TEST(LearnCommand, SigtermStopsTheRunCleanly) {
         ::dup2(in, STDIN_FILENO);
         ::dup2(output, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
+        // Started with the stop signals blocked, as some launchers and test runners start
+        // their children: the run must still take SIGTERM as a stop.
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGTERM);
+        sigaddset(&blocked, SIGINT);
+        ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
         ::execv(pointers[0], pointers.data());
         ::_exit(127);
     }
@@ -133,7 +140,15 @@ TEST(LearnCommand, SigtermStopsTheRunCleanly) {
     }
     ASSERT_EQ(::kill(child, SIGTERM), 0);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto killAt = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > killAt) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the run did not stop on SIGTERM";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(readFile(stdoutFile).find("ended\tsignal"), std::string::npos);

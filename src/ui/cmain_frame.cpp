@@ -457,6 +457,10 @@ void CMainFrame::arrangeNodes() {
 
 bool CMainFrame::closeGuard(CChildFrame& frame) {
     if (&frame == canvasFrame_.data()) {
+        if (network_ && network_->busy()) {
+            // Long work owns the network; it ends (or is cancelled) first.
+            return false;
+        }
         // The last canvas closes the document and with it the output windows.
         if (!network_ || !network_->saveModified()) {
             return !network_;
@@ -496,6 +500,9 @@ bool CMainFrame::closeGuard(CChildFrame& frame) {
 bool CMainFrame::closeNetworkDocument() {
     if (!network_) {
         return true;
+    }
+    if (network_->busy()) {
+        return false;
     }
     if (canvasFrame_) {
         if (!canvasFrame_->close()) {

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "editing/editing_transactions.h"
 #include "inference/em.h"
@@ -79,6 +82,7 @@ struct ProgressScript {
     QStringList labels;
     bool busyDuringWork = false;
     int updatesDuringWork = 0;
+    std::function<void()> whileWorking;  // run on this thread while the work is held
 
     CVukoDoc::ProgressPort port(CVukoDoc& document) {
         return [this, &document](const QString& label, ProgressRunner::Work work) {
@@ -87,10 +91,21 @@ struct ProgressScript {
             const QMetaObject::Connection watch =
                 QObject::connect(&document, &CVukoDoc::updated, [this] { ++updatesDuringWork; });
             ProgressRunner runner(nullptr, label, std::chrono::hours(1));
+            // The work waits at its first report until the hook has run.
+            std::atomic<bool> hookDone{!whileWorking};
+            if (whileWorking) {
+                QTimer::singleShot(0, [&] {
+                    whileWorking();
+                    hookDone = true;
+                });
+            }
             ProgressRunner::Outcome outcome =
                 runner.run([&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
                     const ProgressRunner::Progress counted = [&](std::size_t done,
                                                                  std::size_t total) {
+                        while (!hookDone.load()) {
+                            std::this_thread::yield();
+                        }
                         const int heard = reports++;
                         return (cancelAfter < 0 || heard < cancelAfter) && progress(done, total);
                     };
@@ -232,6 +247,24 @@ class ShellTest : public QObject {
         QCOMPARE(networkText(shell.net()), networkText(*reference.document.network()));
         QCOMPARE(shell.script.labels.size(), 3);
         QVERIFY(shell.prompter.messages.empty());
+    }
+
+    void theDocumentStaysOpenWhileWorkRuns() {
+        Shell shell;
+        bool closed = true;
+        bool busy = false;
+        shell.script.whileWorking = [&] {
+            busy = shell.document().busy();
+            closed = shell.frame.closeNetworkDocument() ||
+                     shell.frame.findChild<QMdiArea*>()->activeSubWindow()->close();
+        };
+        shell.loadThroughTheWindow();
+        QVERIFY(busy);
+        QVERIFY(!closed);
+        QCOMPARE(shell.net().dataState, DataState::Loaded);
+        QVERIFY(shell.frame.canvasView() != nullptr);
+        // Meanwhile the document's commands were disabled; now they are back.
+        QVERIFY(shell.frame.command(QStringLiteral("Purge data cases"))->isEnabled());
     }
 
     void cancelledLoadLeavesTheNetworkAsItWas_data() {

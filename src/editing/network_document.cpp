@@ -44,10 +44,6 @@ struct NetworkDocument::ScoreState {
     }
 };
 
-namespace {
-
-}  // namespace
-
 NetworkDocument::NetworkDocument(Prompter& prompter)
     : prompter_(prompter), network_(std::make_unique<CanvasNet>()) {
     fatal_ = [this](const std::string& message) { prompter_.message(Severity::Error, message); };

@@ -275,18 +275,14 @@ NetworkDocument::LoadResult CVukoDoc::loadDataCases() {
     if (!document_.canLoadData() || net == nullptr) {
         return NetworkDocument::LoadResult::NotLoaded;
     }
-    // An unset prior becomes 0 before the file is asked for, and stays so when none is chosen.
-    const bool priorWasUnset = net->priorSetting == kPriorUnset;
-    if (priorWasUnset) {
-        net->setPrior(0);
-    }
     const std::filesystem::path path = askDataFile(prompter());
     if (path.empty()) {
+        // The command makes an unset prior 0 before it asks; the load below does it itself and
+        // puts it back when it is cancelled.
+        if (net->priorSetting == kPriorUnset) {
+            net->setPrior(0);
+        }
         return NetworkDocument::LoadResult::NotLoaded;
-    }
-    if (priorWasUnset) {
-        // The load sets it again, and puts it back when it is cancelled.
-        net->setPrior(kPriorUnset);
     }
     auto result = NetworkDocument::LoadResult::NotLoaded;
     runInBackground(QStringLiteral("Loading data cases..."),

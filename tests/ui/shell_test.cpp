@@ -249,6 +249,19 @@ class ShellTest : public QObject {
         QVERIFY(shell.prompter.messages.empty());
     }
 
+    void noFileChosenLoadsNothingAndSetsThePrior() {
+        for (const char* chosen : {"", QUILLMAP_EXAMPLES_DIR "/expression_sample.cdt"}) {
+            Shell shell;
+            QCOMPARE(shell.net().priorSetting, kPriorUnset);
+            shell.prompter.paths.push_back(chosen);
+            shell.trigger("TAB delimitated text file");
+            QCOMPARE(shell.net().dataState, DataState::NoData);
+            QCOMPARE(shell.net().priorSetting, PriorSetting{0});
+            QVERIFY(shell.script.labels.isEmpty());
+            QVERIFY(shell.prompter.messages.empty());
+        }
+    }
+
     void theDocumentStaysOpenWhileWorkRuns() {
         Shell shell;
         bool closed = true;

@@ -23,6 +23,27 @@ bool isNode(const GraphElement* element) {
 
 }  // namespace
 
+// The score state a load changes before the data are bound: a stopped load puts it back.
+struct NetworkDocument::ScoreState {
+    PriorSetting prior = kPriorUnset;
+    double currentScore = kUnsetScore;
+    double scoreSum = kUnsetScore;
+    ScoreCache scoreCache;
+
+    explicit ScoreState(const BayesNet& net)
+        : prior(net.priorSetting),
+          currentScore(net.currentScore),
+          scoreSum(net.scoreSum),
+          scoreCache(net.scoreCache) {}
+
+    void restore(BayesNet& net) const {
+        net.priorSetting = prior;
+        net.currentScore = currentScore;
+        net.scoreSum = scoreSum;
+        net.scoreCache = scoreCache;
+    }
+};
+
 NetworkDocument::NetworkDocument(Prompter& prompter)
     : prompter_(prompter), network_(std::make_unique<CanvasNet>()) {
     fatal_ = [this](const std::string& message) { prompter_.message(Severity::Error, message); };
@@ -103,28 +124,44 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCases() {
     if (!canLoadData()) {
         return LoadResult::NotLoaded;
     }
+    const ScoreState before(*network_);
     if (network_->priorSetting == kPriorUnset) {
         network_->setPrior(0);
     }
     if (!askAndLoadData(*network_, prompter_)) {
         return LoadResult::NotLoaded;
     }
-    return estimateLoadedData();
+    return estimateLoadedData(before);
 }
 
-bool NetworkDocument::estimate() {
+NetworkDocument::EstimateResult NetworkDocument::estimate(BayesNet& net,
+                                                         const ProgressSink& progress,
+                                                         const StopFlag& stop) {
     estimationFailure_.clear();
+    // EM tells E-steps and cases; the sink hears the cases of the running E-step.
+    const EmProgress emProgress = [&](int /*iterationsDone*/, std::size_t casesDone) {
+        return keepGoing(progress, stop, {"estimating", casesDone, 0});
+    };
     try {
-        return reestimate(*network_);
+        return reestimate(net, stop, progress ? emProgress : EmProgress{})
+                   ? EstimateResult::Done
+                   : EstimateResult::Cancelled;
     } catch (const UserError& error) {
         estimationFailure_ = error.what();
-        return false;
+        return EstimateResult::Failed;
     }
 }
 
-NetworkDocument::LoadResult NetworkDocument::estimateLoadedData() {
-    if (!estimate()) {
+NetworkDocument::LoadResult NetworkDocument::estimateLoadedData(const ScoreState& before,
+                                                                const ProgressSink& progress,
+                                                                const StopFlag& stop) {
+    const EstimateResult estimated = estimate(*network_, progress, stop);
+    if (estimated != EstimateResult::Done) {
         purgeData(*network_);
+        if (estimated == EstimateResult::Cancelled) {
+            before.restore(*network_);
+            return LoadResult::Cancelled;
+        }
         return LoadResult::EstimationFailed;
     }
     updateAllViews(UpdateHint::ScoreOrData);
@@ -138,13 +175,17 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesy
     if (!canLoadData()) {
         return LoadResult::NotLoaded;
     }
-    const bool priorWasUnset = network_->priorSetting == kPriorUnset;
-    if (priorWasUnset) {
+    const ScoreState before(*network_);
+    if (network_->priorSetting == kPriorUnset) {
         network_->setPrior(0);
     }
     std::string extension = path.extension().string();
     if (!extension.empty()) {
         extension.erase(0, 1);
+    }
+    // The file chooser takes ".txt" in either case.
+    if (extension == "TXT") {
+        extension = "txt";
     }
     bool cancelled = false;
     const ProgressSink watched = [&](const ProgressStep& step) {
@@ -154,9 +195,7 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesy
     try {
         if (!loadData(*network_, path, extension, prompter_, watched)) {
             if (cancelled) {
-                if (priorWasUnset) {
-                    network_->setPrior(kPriorUnset);
-                }
+                before.restore(*network_);
                 return LoadResult::Cancelled;
             }
             prompter_.message(Severity::Error, "Failed on opening database.\n");
@@ -166,7 +205,7 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesy
         prompter_.message(Severity::Error, error.what());
         return LoadResult::NotLoaded;
     }
-    return estimateLoadedData();
+    return estimateLoadedData(before, progress, stop);
 }
 
 bool NetworkDocument::viewDataCases(TextViewer& viewer, const std::filesystem::path& folder) {
@@ -199,30 +238,69 @@ void NetworkDocument::purgeDataCases() {
     updateAllViews(UpdateHint::DataFile);
 }
 
-bool NetworkDocument::evaluateAllNodes() {
+std::unique_ptr<BayesNet> NetworkDocument::estimationCopy() const {
     if (!hasData()) {
+        return nullptr;
+    }
+    auto copy = std::make_unique<BayesNet>();
+    if (!copy->workingCopy(*network_)) {
+        return nullptr;
+    }
+    return copy;
+}
+
+void NetworkDocument::adoptEstimation(BayesNet& copy) {
+    for (BnNode* node : network_->bnNodes()) {
+        if (BnNode* estimated = copy.findBnNode(node->id())) {
+            std::swap(node->tables, estimated->tables);
+        }
+    }
+    network_->priorSetting = copy.priorSetting;
+    network_->currentScore = copy.currentScore;
+    network_->scoreSum = copy.scoreSum;
+    network_->scoreCache = copy.scoreCache;
+    // A compiled tree may refer to the tables it was loaded from; EM compiles a new one.
+    network_->junctionTree.reset();
+}
+
+bool NetworkDocument::runEstimation(const EstimationRunner& runner, bool fromCanvas) {
+    const std::unique_ptr<BayesNet> copy = estimationCopy();
+    if (!copy) {
         return false;
     }
-    if (!estimate()) {
-        prompter_.message(Severity::Warning, estimationFailure_);
+    const EstimateResult result = runner(
+        [&](const ProgressSink& progress, const StopFlag& stop) {
+            return estimate(*copy, progress, stop);
+        });
+    if (result == EstimateResult::Cancelled) {
         return false;
     }
-    updateAllViews(UpdateHint::NewDocument);
+    if (result == EstimateResult::Failed) {
+        if (fromCanvas) {
+            // The button's own word for a failure without a more specific reason.
+            prompter_.message(Severity::Plain, estimationFailure_ == kEmFailedMessage
+                                                   ? "EM failed"
+                                                   : estimationFailure_);
+        } else {
+            prompter_.message(Severity::Warning, estimationFailure_);
+        }
+        return false;
+    }
+    adoptEstimation(*copy);
+    updateAllViews(fromCanvas ? UpdateHint::ScoreOrData : UpdateHint::NewDocument);
     return true;
 }
 
-bool NetworkDocument::runEmFromCanvas() {
-    if (!hasData()) {
-        return false;
-    }
-    if (!estimate()) {
-        // The button's own word for a failure without a more specific reason.
-        prompter_.message(Severity::Plain,
-                          estimationFailure_ == kEmFailedMessage ? "EM failed" : estimationFailure_);
-        return false;
-    }
-    updateAllViews(UpdateHint::ScoreOrData);
-    return true;
+NetworkDocument::EstimateResult NetworkDocument::runHere(const EstimationWork& work) {
+    return work({}, neverStops());
+}
+
+bool NetworkDocument::evaluateAllNodes(const EstimationRunner& runner) {
+    return hasData() && runEstimation(runner, false);
+}
+
+bool NetworkDocument::runEmFromCanvas(const EstimationRunner& runner) {
+    return hasData() && runEstimation(runner, true);
 }
 
 std::optional<double> NetworkDocument::nodeFamilyScore() {

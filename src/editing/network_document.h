@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/prompter.h"
 #include "editing/text_viewer.h"
 #include "editing/update_hint.h"
@@ -46,8 +47,8 @@ class NetworkDocument {
     // "&TAB delimitated text file": a data file chosen by the user (or given), bound and
     // estimated. With prior unset, the prior becomes 0 first. When EM fails the data are
     // purged again (without a message: callers show estimationFailure()).
-    // Reading and binding report to progress; a stop asked for there gives Cancelled with the
-    // document as it was.
+    // Reading, binding and the estimation report to progress; a stop asked for there gives
+    // Cancelled with the document as it was.
     enum class LoadResult { Loaded, NotLoaded, EstimationFailed, Cancelled };
     // Why the last estimation failed, worded for the user.
     const std::string& estimationFailure() const { return estimationFailure_; }
@@ -62,8 +63,17 @@ class NetworkDocument {
     void purgeDataCases();
     bool hasData() const;
     // "&Evaluate all nodes using data cases" (and the canvas's EM button, with its own message).
-    bool evaluateAllNodes();
-    bool runEmFromCanvas();
+    // Both estimate a working copy that shares the data and owns its tables, and adopt its
+    // tables and score state when EM finished: a failed or stopped run leaves the network as
+    // it was. The runner runs the work, on any thread (the default: here, without a stop), and
+    // returns its result.
+    enum class EstimateResult { Done, Failed, Cancelled };
+    using EstimationWork =
+        std::function<EstimateResult(const ProgressSink& progress, const StopFlag& stop)>;
+    using EstimationRunner = std::function<EstimateResult(const EstimationWork& work)>;
+    static EstimateResult runHere(const EstimationWork& work);
+    bool evaluateAllNodes(const EstimationRunner& runner = runHere);
+    bool runEmFromCanvas(const EstimationRunner& runner = runHere);
     // "Node Family Score": the family score of the one selected node over its saved counts,
     // stored as the output result; nothing when the selection is not one node with data tables.
     std::optional<double> nodeFamilyScore();
@@ -79,9 +89,15 @@ class NetworkDocument {
     [[noreturn]] void fatal(const std::string& message);
 
   private:
-    LoadResult estimateLoadedData();
-    // Re-estimates the network; on failure keeps the reason in estimationFailure_.
-    bool estimate();
+    struct ScoreState;
+    LoadResult estimateLoadedData(const ScoreState& before, const ProgressSink& progress = {},
+                                  const StopFlag& stop = neverStops());
+    std::unique_ptr<BayesNet> estimationCopy() const;
+    void adoptEstimation(BayesNet& copy);
+    bool runEstimation(const EstimationRunner& runner, bool fromCanvas);
+    // Re-estimates a network; on failure keeps the reason in estimationFailure_.
+    EstimateResult estimate(BayesNet& net, const ProgressSink& progress = {},
+                            const StopFlag& stop = neverStops());
 
     Prompter& prompter_;
     std::unique_ptr<CanvasNet> network_;

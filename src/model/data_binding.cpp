@@ -112,14 +112,22 @@ bool dumpData(const BayesNet& net, const std::filesystem::path& path, std::strin
     return !out.fail();
 }
 
+std::filesystem::path askDataFile(Prompter& prompter) {
+    std::filesystem::path path = prompter.chooseExistingFile(
+        "Open Database File", {{"Text Files(*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}});
+    const std::filesystem::path extension = path.extension();
+    if (extension != ".txt" && extension != ".TXT") {
+        return {};
+    }
+    return path;
+}
+
 bool askAndLoadData(BayesNet& net, Prompter& prompter) {
     if (!net.isOwner || net.dataState != DataState::NoData) {
         return false;
     }
-    const std::filesystem::path path = prompter.chooseExistingFile(
-        "Open Database File", {{"Text Files(*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}});
-    const std::filesystem::path extension = path.extension();
-    if (path.empty() || (extension != ".txt" && extension != ".TXT")) {
+    const std::filesystem::path path = askDataFile(prompter);
+    if (path.empty()) {
         return false;
     }
     try {

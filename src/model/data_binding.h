@@ -32,6 +32,10 @@ void purgeData(BayesNet& net);
 // cannot be written.
 bool dumpData(const BayesNet& net, const std::filesystem::path& path, std::string_view extension);
 
+// Asks the user for a data file: empty when the user cancels or picks a file that is not
+// ".txt" / ".TXT".
+std::filesystem::path askDataFile(Prompter& prompter);
+
 // Asks the user for a data file and loads it, telling the user when that fails. False when the
 // user cancels or picks a file that is not ".txt" / ".TXT".
 bool askAndLoadData(BayesNet& net, Prompter& prompter);

@@ -213,7 +213,11 @@ void CMainFrame::createActions() {
     addCommand(QStringLiteral("All Edges"), {}, onCanvas(&CVukoView::allEdges));
     addCommand(QStringLiteral("&TAB delimitated text file"),
                QStringLiteral("Load data cases from a tab-delimited text file"),
-               onNetwork(&CVukoDoc::loadDataCases));
+               [this] {
+                   if (network_) {
+                       network_->loadDataCases();
+                   }
+               });
     addCommand(QStringLiteral("&View data cases"), {}, onNetwork(&CVukoDoc::viewDataCases));
     addCommand(QStringLiteral("&Purge data cases"), {}, onNetwork(&CVukoDoc::purgeDataCases));
     addCommand(QStringLiteral("&Evaluate all nodes using data cases"),
@@ -320,8 +324,10 @@ void CMainFrame::createToolbars() {
 }
 
 void CMainFrame::updateCommandStates() {
-    CVukoView* view = canvasView();
-    CVukoDoc* doc = network_.get();
+    // While long work owns the network nothing here may read it, and its commands wait.
+    const bool busy = network_ && network_->busy();
+    CVukoView* view = busy ? nullptr : canvasView();
+    CVukoDoc* doc = busy ? nullptr : network_.get();
     const bool canvasActive = view != nullptr;
     const auto set = [this](const char* name, bool enabled) {
         command(QString::fromUtf8(name))->setEnabled(enabled);
@@ -451,6 +457,10 @@ void CMainFrame::arrangeNodes() {
 
 bool CMainFrame::closeGuard(CChildFrame& frame) {
     if (&frame == canvasFrame_.data()) {
+        if (network_ && network_->busy()) {
+            // Long work owns the network; it ends (or is cancelled) first.
+            return false;
+        }
         // The last canvas closes the document and with it the output windows.
         if (!network_ || !network_->saveModified()) {
             return !network_;
@@ -491,6 +501,9 @@ bool CMainFrame::closeNetworkDocument() {
     if (!network_) {
         return true;
     }
+    if (network_->busy()) {
+        return false;
+    }
     if (canvasFrame_) {
         if (!canvasFrame_->close()) {
             return false;
@@ -528,6 +541,7 @@ bool CMainFrame::newNetworkDocument() {
     connect(network_.get(), &CVukoDoc::modifiedChanged, this, [this] { refreshTitles(); });
     connect(network_.get(), &CVukoDoc::undoStateChanged, this, [this] { updateCommandStates(); });
     connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
+    connect(network_.get(), &CVukoDoc::busyChanged, this, [this] { updateCommandStates(); });
     network_->newDocument();
     showCanvas();
     return true;
@@ -572,6 +586,8 @@ bool CMainFrame::openDocumentFile(const QString& path) {
             connect(network_.get(), &CVukoDoc::undoStateChanged, this,
                     [this] { updateCommandStates(); });
             connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
+            connect(network_.get(), &CVukoDoc::busyChanged, this,
+                    [this] { updateCommandStates(); });
             showCanvas();
         }
     }

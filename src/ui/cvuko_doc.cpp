@@ -1,5 +1,6 @@
 #include "ui/cvuko_doc.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "common/user_error.h"
+#include "model/data_binding.h"
 #include "model/network_file.h"
 #include "ui/text_file_viewer.h"
 
@@ -21,6 +23,12 @@ constexpr std::size_t kUndoLimit = 100;
 
 std::filesystem::path toPath(const QString& path) {
     return std::filesystem::path(path.toStdString());
+}
+
+ProgressSink sinkFor(const ProgressRunner::Progress& progress) {
+    return [&progress](const ProgressStep& step) {
+        return progress(static_cast<std::size_t>(step.done), static_cast<std::size_t>(step.total));
+    };
 }
 
 }  // namespace
@@ -40,11 +48,21 @@ CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
         }
         return path;
     };
+    progressPort_ = [](const QString& label, ProgressRunner::Work work) {
+        ProgressRunner runner(QApplication::activeWindow(), label);
+        return runner.run(std::move(work));
+    };
 }
 
 CVukoDoc::~CVukoDoc() = default;
 
 void CVukoDoc::update(UpdateHint hint) {
+    if (busy_.load()) {
+        // From the worker: the views hear it once the work has ended.
+        const std::lock_guard<std::mutex> lock(heldHintsMutex_);
+        heldHints_.push_back(hint);
+        return;
+    }
     Q_EMIT updated(hint);
     if (document_.modified() != lastModified_) {
         lastModified_ = document_.modified();
@@ -215,11 +233,68 @@ void CVukoDoc::restore(const std::string& text) {
     document_.updateAllViews(UpdateHint::NewDocument);
 }
 
-void CVukoDoc::loadDataCases() {
-    if (!document_.canLoadData()) {
-        return;
+ProgressRunner::Outcome CVukoDoc::runInBackground(const QString& label,
+                                                  ProgressRunner::Work work) {
+    if (busy_.load()) {
+        return {};
     }
-    document_.loadDataCases();
+    Q_EMIT busyChanged(true);
+    busy_ = true;
+    ProgressRunner::Outcome outcome = progressPort_(label, std::move(work));
+    busy_ = false;
+    std::vector<UpdateHint> held;
+    {
+        const std::lock_guard<std::mutex> lock(heldHintsMutex_);
+        held.swap(heldHints_);
+    }
+    Q_EMIT busyChanged(false);
+    for (const UpdateHint hint : held) {
+        update(hint);
+    }
+    if (outcome.status == ProgressRunner::Status::Failed && !outcome.message.empty()) {
+        // Only what the work did not catch itself (out of memory, say) arrives here.
+        prompter().message(Severity::Error, outcome.message);
+    }
+    return outcome;
+}
+
+NetworkDocument::EstimationRunner CVukoDoc::backgroundEstimation() {
+    return [this](const NetworkDocument::EstimationWork& work) {
+        auto result = NetworkDocument::EstimateResult::Cancelled;
+        runInBackground(QStringLiteral("Estimating the tables by EM..."),
+                        [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
+                            result = work(sinkFor(progress), stop);
+                            return result == NetworkDocument::EstimateResult::Done;
+                        });
+        return result;
+    };
+}
+
+NetworkDocument::LoadResult CVukoDoc::loadDataCases() {
+    CanvasNet* net = network();
+    if (!document_.canLoadData() || net == nullptr) {
+        return NetworkDocument::LoadResult::NotLoaded;
+    }
+    const std::filesystem::path path = askDataFile(prompter());
+    if (path.empty()) {
+        // The command makes an unset prior 0 before it asks; the load below does it itself and
+        // puts it back when it is cancelled.
+        if (net->priorSetting == kPriorUnset) {
+            net->setPrior(0);
+        }
+        return NetworkDocument::LoadResult::NotLoaded;
+    }
+    auto result = NetworkDocument::LoadResult::NotLoaded;
+    runInBackground(QStringLiteral("Loading data cases..."),
+                    [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
+                        result = document_.loadDataCasesFrom(path, sinkFor(progress), stop);
+                        return result == NetworkDocument::LoadResult::Loaded;
+                    });
+    if (result == NetworkDocument::LoadResult::EstimationFailed) {
+        // The data went again; say why rather than leave the user guessing.
+        prompter().message(Severity::Error, document_.estimationFailure());
+    }
+    return result;
 }
 
 void CVukoDoc::viewDataCases() {
@@ -232,7 +307,11 @@ void CVukoDoc::purgeDataCases() {
 }
 
 void CVukoDoc::evaluateAllNodes() {
-    document_.evaluateAllNodes();
+    document_.evaluateAllNodes(backgroundEstimation());
+}
+
+void CVukoDoc::runEmFromCanvas() {
+    document_.runEmFromCanvas(backgroundEstimation());
 }
 
 void CVukoDoc::addPartialOrder() {

@@ -2,11 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "editing/network_document.h"
+#include "ui/dialogs/progress_runner.h"
 
 namespace quillmap {
 
@@ -60,11 +63,22 @@ class CVukoDoc : public QObject, private DocumentObserver {
     void undo();
     void redo();
 
+    // Long work (loading data cases, EM) runs on a worker thread through this port, which
+    // returns how it ended; the default shows a ProgressRunner over the active window. While it
+    // runs the document is busy: the network belongs to the work, views keep the picture they
+    // had and read nothing, and the work's view updates are held back until it ends.
+    using ProgressPort =
+        std::function<ProgressRunner::Outcome(const QString& label, ProgressRunner::Work work)>;
+    void setProgressPort(ProgressPort port) { progressPort_ = std::move(port); }
+    bool busy() const { return busy_.load(); }
+
     // Document commands.
-    void loadDataCases();
+    NetworkDocument::LoadResult loadDataCases();
     void viewDataCases();
     void purgeDataCases();
     void evaluateAllNodes();
+    // The canvas's EM button.
+    void runEmFromCanvas();
     void addPartialOrder();
     bool canAddPartialOrder() const { return document_.canAddPartialOrder(); }
     bool hasData() const { return document_.hasData(); }
@@ -78,11 +92,15 @@ class CVukoDoc : public QObject, private DocumentObserver {
 
   Q_SIGNALS:
     void updated(quillmap::UpdateHint hint);
+    // Sent before long work starts (views keep their picture) and after it has ended.
+    void busyChanged(bool busy);
     void modifiedChanged(bool modified);
     void undoStateChanged();
 
   private:
     void update(UpdateHint hint) override;
+    ProgressRunner::Outcome runInBackground(const QString& label, ProgressRunner::Work work);
+    NetworkDocument::EstimationRunner backgroundEstimation();
     std::string snapshot() const;
     void restore(const std::string& text);
 
@@ -95,6 +113,10 @@ class CVukoDoc : public QObject, private DocumentObserver {
     std::string pendingEdit_;
     bool editOpen_ = false;
     bool lastModified_ = false;
+    ProgressPort progressPort_;
+    std::atomic<bool> busy_{false};
+    std::mutex heldHintsMutex_;
+    std::vector<UpdateHint> heldHints_;
 };
 
 }  // namespace quillmap

@@ -74,6 +74,12 @@ QPoint CanvasArea::toWidget(CanvasPoint point) const {
 
 void CanvasArea::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (view_.document().busy()) {
+        // Long work owns the network: show the picture it started from.
+        painter.fillRect(event->rect(), Qt::white);
+        painter.drawImage(view_.busyOrigin_, view_.busyPicture_);
+        return;
+    }
     view_.screenDpiX_ = logicalDpiX();
     view_.screenDpiY_ = logicalDpiY();
     const double zoom = view_.zoom();
@@ -238,6 +244,7 @@ CVukoView::CVukoView(CVukoDoc& document, ApplicationState& state, DialogServices
     connect(priorEdit_, &QLineEdit::returnPressed, this, [this] { onPriorEntered(); });
     connect(&document_, &CVukoDoc::updated, this,
             [this](UpdateHint hint) { onDocumentUpdated(hint); });
+    connect(&document_, &CVukoDoc::busyChanged, this, [this](bool busy) { onBusyChanged(busy); });
 
     menuRunner_ = [](QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); };
     cursorMover_ = [](const QPoint& globalPos) { QCursor::setPos(globalPos); };
@@ -268,6 +275,18 @@ void CVukoView::onDocumentUpdated(UpdateHint hint) {
         }
         updateCanvasSize();
         refreshPanel();
+        canvas_->update();
+    }
+}
+
+void CVukoView::onBusyChanged(bool busy) {
+    if (busy) {
+        // Taken while the network may still be read; only the visible part is kept.
+        const QRect visible = canvas_->visibleRegion().boundingRect();
+        busyOrigin_ = visible.topLeft();
+        busyPicture_ = visible.isEmpty() ? QImage() : canvas_->grab(visible).toImage();
+    } else {
+        busyPicture_ = QImage();
         canvas_->update();
     }
 }
@@ -375,7 +394,7 @@ bool CVukoView::ensureDataBound() {
     if (document_.hasData()) {
         return true;
     }
-    return document_.core().loadDataCases() == NetworkDocument::LoadResult::Loaded;
+    return document_.loadDataCases() == NetworkDocument::LoadResult::Loaded;
 }
 
 void CVukoView::onUniformPrior() {
@@ -537,7 +556,7 @@ bool CVukoView::canStartLearning() const {
 
 void CVukoView::runEm() {
     if (canRunEm()) {
-        document_.core().runEmFromCanvas();
+        document_.runEmFromCanvas();
         refreshScoreText();
     }
 }

@@ -150,6 +150,7 @@ class CVukoView : public QWidget {
 
   private:
     void onDocumentUpdated(UpdateHint hint);
+    void onBusyChanged(bool busy);
     void setMode(Mode mode);
     void resetTracking();
     void updateCanvasSize();
@@ -179,6 +180,9 @@ class CVukoView : public QWidget {
     QImage frozen_;
     QPoint frozenOrigin_;
     bool moveEditOpen_ = false;
+    // What the canvas showed when long work began; shown until it ends.
+    QImage busyPicture_;
+    QPoint busyOrigin_;
     int screenDpiX_ = 0;
     int screenDpiY_ = 0;
     double zoom_ = 1.0;

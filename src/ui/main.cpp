@@ -7,6 +7,7 @@
 #include "common/random.h"
 #include "ui/cmain_frame.h"
 #include "ui/dialogs/qt_prompter.h"
+#include "ui/number_locale.h"
 #include "ui/render_command.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
         return *status;
     }
     QApplication application(argc, argv);
+    quillmap::useCNumberLocale();
     QApplication::setApplicationName(QStringLiteral("Quillmap v1.0"));
     quillmap::seedThreadRandom(static_cast<std::uint64_t>(
         std::chrono::system_clock::now().time_since_epoch().count()));

@@ -356,6 +356,44 @@ class CanvasViewTest : public QObject {
         QCOMPARE(canvas.menus.size(), std::size_t{2});
     }
 
+    void clusterNodeMenuOffersItsDataWithoutDataBound() {
+        Canvas canvas;
+        CanvasNode* cluster = canvas.addNode("CLUSTER0", 100, 100);
+        canvas.addNode("B", 300, 100);
+        // A gene-cluster node carries its own data: its data entries stay enabled.
+        canvas.net().geneClusters = std::make_unique<GeneClusterData>();
+        canvas.net().geneClusters->clusterRegistry.emplace();
+        (*canvas.net().geneClusters->clusterRegistry)[cluster->id()] = 0;
+        const QStringList dataEntries{QStringLiteral("View Data CPD"),
+                                      QStringLiteral("Copy Data CPD to Expert CPD"),
+                                      QStringLiteral("Node Family Score")};
+        canvas.rightClick({100, 100});
+        QCOMPARE(canvas.menus.back().name, QStringLiteral("node"));
+        QCOMPARE(canvas.menus.back().enabled,
+                 QStringList({QStringLiteral("Delete"), QStringLiteral("View Properties"),
+                              QStringLiteral("Edit Expert CPD")}) +
+                     dataEntries);
+        QCOMPARE(canvas.menus.back().grayed, QStringList{});
+        // Without an expert CPD its editor is grayed.
+        cluster->tables.expertCpd.reset();
+        canvas.rightClick({100, 100});
+        QCOMPARE(canvas.menus.back().grayed, QStringList{QStringLiteral("Edit Expert CPD")});
+        // The ordinary node beside it keeps the rule of a network without data.
+        canvas.click({600, 500});
+        canvas.rightClick({300, 100});
+        QCOMPARE(canvas.menus.back().grayed, dataEntries);
+        // With two nodes selected, a cluster node among them, only "Delete".
+        canvas.click({100, 100}, Qt::ShiftModifier);
+        canvas.rightClick({100, 100});
+        QCOMPARE(canvas.menus.back().name, QStringLiteral("nodeedge"));
+        QCOMPARE(canvas.menus.back().enabled, QStringList{QStringLiteral("Delete")});
+        // The empty canvas still has no menu: no data are bound.
+        const std::size_t shown = canvas.menus.size();
+        canvas.click({600, 500});
+        canvas.rightClick({600, 500});
+        QCOMPARE(canvas.menus.size(), shown);
+    }
+
     void menusWithDataBound() {
         Canvas canvas;
         canvas.addNode("TP53", 100, 100);

@@ -1,0 +1,11 @@
+#include "ui/number_locale.h"
+
+#include <clocale>
+
+namespace quillmap {
+
+void useCNumberLocale() {
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace quillmap

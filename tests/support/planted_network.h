@@ -157,6 +157,34 @@ struct PlantedNetwork {
         return net;
     }
 
+    // The planted network as a document would hold it, without data: nodes G1..Gn on a grid
+    // (states DOWN/CONSTANT/UP, limits -1,1), the planted edges, the planted CPDs as expert CPDs.
+    std::unique_ptr<CanvasNet> canvasNetwork() const {
+        auto net = std::make_unique<CanvasNet>();
+        for (std::size_t i = 0; i < size(); ++i) {
+            auto node = std::make_unique<CanvasNode>(static_cast<std::int32_t>(100 * (i % 100)),
+                                                     static_cast<std::int32_t>(80 * (i / 100)));
+            node->name = nodeName(i);
+            node->states = {"DOWN", "CONSTANT", "UP"};
+            node->limits = {-1.0, 1.0};
+            net->addNode(std::move(node));
+        }
+        for (std::size_t i = 0; i < size(); ++i) {
+            for (std::uint32_t p : parents[i]) {
+                auto edge = std::make_unique<CanvasEdge>();
+                edge->setTo(net->findBnNode(static_cast<ElementId>(i + 1)));
+                edge->setFrom(net->findBnNode(static_cast<ElementId>(p + 1)));
+                net->addEdge(std::move(edge));
+            }
+        }
+        for (std::size_t i = 0; i < size(); ++i) {
+            BnNode& node = *net->findBnNode(static_cast<ElementId>(i + 1));
+            node.rebuildTables();
+            std::copy(cpds[i].begin(), cpds[i].end(), node.tables.expertCpd->values().begin());
+        }
+        return net;
+    }
+
     // The planted network itself: emptyNetwork plus the planted edges.
     std::unique_ptr<BayesNet> plantedStructure(const PlantedCases& cases) const {
         auto net = emptyNetwork(cases);

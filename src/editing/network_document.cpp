@@ -112,20 +112,23 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCases() {
     return estimateLoadedData();
 }
 
-bool NetworkDocument::estimate() {
+bool NetworkDocument::estimate(const StopFlag& stop, const EmProgress& progress) {
     estimationFailure_.clear();
     try {
-        return reestimate(*network_);
+        return reestimate(*network_, stop, progress);
     } catch (const UserError& error) {
         estimationFailure_ = error.what();
         return false;
     }
 }
 
-NetworkDocument::LoadResult NetworkDocument::estimateLoadedData() {
-    if (!estimate()) {
+NetworkDocument::LoadResult NetworkDocument::estimateLoadedData(const StopFlag& stop,
+                                                                 const EmProgress& progress) {
+    if (!estimate(stop, progress)) {
         purgeData(*network_);
-        return LoadResult::EstimationFailed;
+        // An estimation stopped on request fails without a reason.
+        return estimationFailure_.empty() && stop.level() != 0 ? LoadResult::Cancelled
+                                                               : LoadResult::EstimationFailed;
     }
     updateAllViews(UpdateHint::ScoreOrData);
     updateAllViews(UpdateHint::DataFile);
@@ -166,7 +169,20 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesy
         prompter_.message(Severity::Error, error.what());
         return LoadResult::NotLoaded;
     }
-    return estimateLoadedData();
+    // A stop asked for during EM reaches it through its own flag: EM stops between cases.
+    StopFlag emStop;
+    const std::uint64_t cases = network_->caseTable ? network_->caseTable->caseCount() : 0;
+    const EmProgress emProgress = [&](int /*iterations*/, std::size_t casesDone) {
+        if (!keepGoing(progress, stop, {"estimating", casesDone, cases})) {
+            emStop.requestStop();
+        }
+        return emStop.level() == 0;
+    };
+    const LoadResult result = estimateLoadedData(emStop, emProgress);
+    if (result == LoadResult::Cancelled && priorWasUnset) {
+        network_->setPrior(kPriorUnset);
+    }
+    return result;
 }
 
 bool NetworkDocument::viewDataCases(TextViewer& viewer, const std::filesystem::path& folder) {

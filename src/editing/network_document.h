@@ -10,6 +10,7 @@
 #include "common/prompter.h"
 #include "editing/text_viewer.h"
 #include "editing/update_hint.h"
+#include "inference/em.h"
 #include "model/bayes_net.h"
 
 namespace quillmap {
@@ -47,7 +48,7 @@ class NetworkDocument {
     // estimated. With prior unset, the prior becomes 0 first. When EM fails the data are
     // purged again (without a message: callers show estimationFailure()).
     // Reading and binding report to progress; a stop asked for there gives Cancelled with the
-    // document as it was.
+    // document as it was. A stop during EM also gives Cancelled, with the data purged again.
     enum class LoadResult { Loaded, NotLoaded, EstimationFailed, Cancelled };
     // Why the last estimation failed, worded for the user.
     const std::string& estimationFailure() const { return estimationFailure_; }
@@ -79,9 +80,11 @@ class NetworkDocument {
     [[noreturn]] void fatal(const std::string& message);
 
   private:
-    LoadResult estimateLoadedData();
+    // Cancelled when EM was stopped (the data are purged again, as on failure).
+    LoadResult estimateLoadedData(const StopFlag& stop = neverStops(),
+                                  const EmProgress& progress = {});
     // Re-estimates the network; on failure keeps the reason in estimationFailure_.
-    bool estimate();
+    bool estimate(const StopFlag& stop = neverStops(), const EmProgress& progress = {});
 
     Prompter& prompter_;
     std::unique_ptr<CanvasNet> network_;

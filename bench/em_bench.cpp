@@ -67,9 +67,8 @@ BENCHMARK(BM_RunEm)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 // EM of a 1 000-gene network (the planted structure, as a learned network would be) over 500
 // cases sampled from it with 5 % of the values missing, from uniform tables to convergence.
 void BM_EmOfAThousandGenesWithMissingValues(benchmark::State& state) {
-    std::mt19937 rng(41);
-    const auto net = testing::plantedNetwork(rng, 1000);
-    testing::bindSampledCases(rng, *net, 500, 0.05);
+    const auto truth = testing::PlantedNetwork::draw(1000, 41);
+    const auto net = truth.plantedStructure(truth.sample(500, 42, 0.05));
     net->setPrior(0);
     int iterations = 0;
     double seconds = 0.0;

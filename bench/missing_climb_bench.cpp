@@ -12,17 +12,8 @@ namespace {
 // The planted network's genes without edges, bound to its sampled cases with the given
 // percentage of the values hidden.
 std::unique_ptr<BayesNet> emptyNetworkWithData(int genes, std::size_t cases, int missingPercent) {
-    std::mt19937 rng(31);
-    const auto planted = testing::plantedNetwork(rng, genes);
-    testing::bindSampledCases(rng, *planted, cases, missingPercent / 100.0);
-    auto empty = std::make_unique<BayesNet>();
-    empty->workingCopy(*planted);
-    empty->deleteAllEdges();
-    for (BnNode* node : empty->bnNodes()) {
-        node->rebuildTables();
-    }
-    empty->caseTable = planted->caseTable;
-    empty->dataState = DataState::Loaded;
+    const auto truth = testing::PlantedNetwork::draw(static_cast<std::size_t>(genes), 31);
+    auto empty = truth.emptyNetwork(truth.sample(cases, 32, missingPercent / 100.0));
     empty->setPrior(0);
     return empty;
 }

@@ -2,16 +2,14 @@
 // output folder, as the learning dialog runs them, stopped by a time limit or a signal.
 #include <CLI/CLI.hpp>
 
-#include <pthread.h>
-
 #include <atomic>
-#include <csignal>
 #include <iostream>
 #include <thread>
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
+#include "cli/stop_signals.h"
 #include "common/number_format.h"
 #include "common/user_error.h"
 #include "editing/network_document.h"
@@ -47,59 +45,6 @@ struct RunOptions {
     std::optional<std::uint64_t> seed;
     bool yes = false;
     bool mpi = false;
-};
-
-// A signal handler can reach only static storage; the flag is read by the run's driver.
-std::atomic<bool> stopSignalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onStopSignal(int /*signal*/) {
-    stopSignalled.store(true);
-}
-
-// SIGINT and SIGTERM request a stop while it lives; a second signal ends the process. Under
-// mpirun also SIGUSR1, which mpirun passes on to every rank without killing them.
-class StopSignals {
-  public:
-    explicit StopSignals(bool withUser1 = false) : withUser1_(withUser1) {
-        stopSignalled.store(false);
-        struct sigaction action = {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(SIGINT, &action, &previousInt_);
-        sigaction(SIGTERM, &action, &previousTerm_);
-        if (withUser1_) {
-            sigaction(SIGUSR1, &action, &previousUser1_);
-        }
-        // A parent may have started us with these signals blocked (test runners do); a blocked
-        // stop request would wait until mpirun or the shell kills the run with nothing written.
-        sigset_t stopSet;
-        sigemptyset(&stopSet);
-        sigaddset(&stopSet, SIGINT);
-        sigaddset(&stopSet, SIGTERM);
-        if (withUser1_) {
-            sigaddset(&stopSet, SIGUSR1);
-        }
-        pthread_sigmask(SIG_UNBLOCK, &stopSet, &previousMask_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
-        if (withUser1_) {
-            sigaction(SIGUSR1, &previousUser1_, nullptr);
-        }
-        pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-  private:
-    bool withUser1_;
-    struct sigaction previousInt_ = {};
-    struct sigaction previousTerm_ = {};
-    struct sigaction previousUser1_ = {};
-    sigset_t previousMask_ = {};
 };
 
 // "30s", "10m", "2h" or plain seconds.
@@ -145,7 +90,12 @@ std::unique_ptr<NetworkDocument> openWithData(CliContext& context, const RunOpti
             return nullptr;
         }
     }
-    const NetworkDocument::LoadResult loaded = document->loadDataCasesFrom(options.data, progressDisplay(std::cerr));
+    // The caller's StopSignals make a signal stop the load, EM included.
+    const NetworkDocument::LoadResult loaded =
+        document->loadDataCasesFrom(options.data, progressDisplay(std::cerr), signalledStop());
+    if (loaded == NetworkDocument::LoadResult::Cancelled) {
+        throw UserError(kStoppedWhileLoading);
+    }
     if (loaded != NetworkDocument::LoadResult::Loaded) {
         if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
             context.prompter.message(Severity::Error, document->estimationFailure());
@@ -334,11 +284,11 @@ bool runLearning(CliContext& context, const RunOptions& options, RunMode mode) {
         throw UserError("this quillmap was built without MPI; --mpi is not available");
 #endif
     }
+    StopSignals signals;
     std::unique_ptr<NetworkDocument> document = openWithData(context, options);
     if (!document) {
         return false;
     }
-    StopSignals signals;
     ResultChannel results;
     WorkerThreads threads(results, options.threads);
     return driveLearning(context, options, mode, *document->network(), results, threads);

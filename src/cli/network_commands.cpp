@@ -8,6 +8,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
+#include "cli/stop_signals.h"
 #include "common/atomic_file.h"
 #include "common/number_format.h"
 #include "common/text.h"
@@ -83,8 +84,13 @@ bool openAndEstimate(CliContext& context, NetworkDocument& document,
         return false;
     }
     document.network()->setPrior(prior);
+    // SIGINT or SIGTERM stops a long load or estimation; the command then fails.
+    const StopSignals signals;
     const NetworkDocument::LoadResult loaded =
-        document.loadDataCasesFrom(data, progressDisplay(std::cerr));
+        document.loadDataCasesFrom(data, progressDisplay(std::cerr), signalledStop());
+    if (loaded == NetworkDocument::LoadResult::Cancelled) {
+        throw UserError(kStoppedWhileLoading);
+    }
     if (loaded == NetworkDocument::LoadResult::EstimationFailed) {
         context.prompter.message(Severity::Error, document.estimationFailure());
     }

@@ -139,8 +139,9 @@ NetworkDocument::EstimateResult NetworkDocument::estimate(BayesNet& net,
                                                          const StopFlag& stop) {
     estimationFailure_.clear();
     // EM tells E-steps and cases; the sink hears the cases of the running E-step.
+    const std::uint64_t cases = net.caseTable ? net.caseTable->caseCount() : 0;
     const EmProgress emProgress = [&](int /*iterationsDone*/, std::size_t casesDone) {
-        return keepGoing(progress, stop, {"estimating", casesDone, 0});
+        return keepGoing(progress, stop, {"estimating", casesDone, cases});
     };
     try {
         return reestimate(net, stop, progress ? emProgress : EmProgress{})
@@ -252,7 +253,10 @@ std::unique_ptr<BayesNet> NetworkDocument::estimationCopy() const {
 void NetworkDocument::adoptEstimation(BayesNet& copy) {
     for (BnNode* node : network_->bnNodes()) {
         if (BnNode* estimated = copy.findBnNode(node->id())) {
-            std::swap(node->tables, estimated->tables);
+            NodeTables previous;
+            previous = std::move(node->tables);
+            node->tables = std::move(estimated->tables);
+            estimated->tables = std::move(previous);
         }
     }
     network_->priorSetting = copy.priorSetting;

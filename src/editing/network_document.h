@@ -11,6 +11,7 @@
 #include "common/prompter.h"
 #include "editing/text_viewer.h"
 #include "editing/update_hint.h"
+#include "inference/em.h"
 #include "model/bayes_net.h"
 
 namespace quillmap {

@@ -66,6 +66,20 @@ CaseComponents::CaseComponents(const BayesNet& net, bool dropBarrenLeaves,
     droppedFactor_.assign(slots, 0);
 }
 
+void CaseComponents::newComponent() {
+    if (componentCount_ == components_.size()) {
+        components_.emplace_back();
+    }
+    // A component left from an earlier case keeps its lists' storage.
+    Component& component = components_[componentCount_++];
+    component.members.clear();
+    component.factors.clear();
+    component.cells = 0;
+    component.joint = -1;
+    component.logScale = 0.0;
+    component.scaled = false;
+}
+
 ElementId CaseComponents::root(ElementId id) {
     while (parent_[id] != id) {
         parent_[id] = parent_[parent_[id]];
@@ -105,7 +119,7 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
     failure_.clear();
     evidence_.clear();
     missingIds_.clear();
-    components_.clear();
+    componentCount_ = 0;
     factorCount_ = 0;
     largeComponents_ = 0;
     for (const BnNode* node : net_.bnNodes()) {
@@ -128,7 +142,7 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
         }
         return factors_[factorCount_++];
     };
-    std::vector<std::size_t> componentFactors;
+    componentFactors_.clear();
     for (const BnNode* node : net_.bnNodes()) {
         const ElementId id = node->id();
         // A node set by intervention is cut from its parents: its CPD is 1 at the set state.
@@ -152,7 +166,7 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
             droppedFactor_[id] = index;
             continue;
         }
-        componentFactors.push_back(index);
+        componentFactors_.push_back(index);
         const std::vector<VariableId>& free = factor.freeVars();
         for (std::size_t i = 1; i < free.size(); ++i) {
             join(free[0], free[i]);
@@ -164,18 +178,18 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
         }
         const ElementId r = root(id);
         if (componentOf_[r] < 0) {
-            componentOf_[r] = static_cast<std::int64_t>(components_.size());
-            components_.emplace_back();
+            componentOf_[r] = static_cast<std::int64_t>(componentCount_);
+            newComponent();
         }
         componentOf_[id] = componentOf_[r];
         components_[static_cast<std::size_t>(componentOf_[id])].members.push_back(id);
     }
-    for (std::size_t f : componentFactors) {
+    for (std::size_t f : componentFactors_) {
         const VariableId first = factors_[f].freeVars().front();
         components_[static_cast<std::size_t>(componentOf_[first])].factors.push_back(f);
     }
     std::size_t joints = 0;
-    for (Component& component : components_) {
+    for (Component& component : activeComponents()) {
         std::sort(component.members.begin(), component.members.end());
         scope_.clear();
         for (ElementId id : component.members) {
@@ -324,8 +338,9 @@ bool CaseComponents::eliminate(const Component& component, std::span<const Eleme
 bool CaseComponents::posterior(Potential& table) {
     table.fillOnes();
     const std::vector<VariableId>& free = table.freeVars();
-    std::vector<ElementId> keep;
-    std::vector<std::int64_t> done;
+    std::vector<ElementId>& keep = keep_;
+    std::vector<std::int64_t>& done = done_;
+    done.clear();
     for (VariableId id : free) {
         if (id >= nodes_.size() || nodes_[id] == nullptr || missing_[id] == 0) {
             return false;
@@ -398,7 +413,7 @@ bool CaseComponents::logLikelihood(double& value) {
         }
         value += std::log((*cpd)[static_cast<std::uint64_t>(cell)]);
     }
-    for (Component& component : components_) {
+    for (Component& component : activeComponents()) {
         if (!component.scaled) {
             Potential scalar;
             if (!scalar.build(std::span<const Variable>{}) ||

@@ -45,7 +45,7 @@ class CaseComponents {
 
     // Whether some component of the case was too large to keep as one table.
     bool hasLargeComponent() const { return largeComponents_ > 0; }
-    std::size_t componentCount() const { return components_.size(); }
+    std::size_t componentCount() const { return componentCount_; }
     std::size_t missingCount() const { return missingIds_.size(); }
     const std::vector<ElementId>& componentMembers(std::size_t component) const {
         return components_[component].members;
@@ -70,6 +70,9 @@ class CaseComponents {
         bool scaled = false;
     };
 
+    // Appends an empty component, reusing one left from an earlier case.
+    void newComponent();
+    std::span<Component> activeComponents() { return {components_.data(), componentCount_}; }
     ElementId root(ElementId id);
     void join(ElementId a, ElementId b);
     bool makeFactor(const BnNode& node, Potential& factor);
@@ -98,7 +101,10 @@ class CaseComponents {
     std::vector<Potential> factors_;
     std::size_t factorCount_ = 0;
     std::vector<std::size_t> droppedFactor_;  // by node id: factor of a dropped leaf
+    // The case's components are the first componentCount_; the rest are kept for reuse.
     std::vector<Component> components_;
+    std::size_t componentCount_ = 0;
+    std::vector<std::size_t> componentFactors_;
     std::vector<Potential> joints_;
     std::size_t largeComponents_ = 0;
     double constantLog_ = 0.0;
@@ -106,6 +112,8 @@ class CaseComponents {
 
     std::vector<Variable> scope_;
     Potential marginal_;
+    std::vector<ElementId> keep_;
+    std::vector<std::int64_t> done_;
 };
 
 }  // namespace quillmap

@@ -8,24 +8,33 @@ namespace quillmap {
 
 bool EStep::prepare() {
     nodes_.clear();
+    families_.clear();
     for (BnNode* node : net_.bnNodes()) {
         if (!node->tables.expectedCounts) {
             return false;
         }
         nodes_.push_back(node);
+        families_.push_back(node->familyList());
     }
     FamilyCounter counter(net_);
     observed_.assign(nodes_.size(), {});
-    std::vector<std::vector<std::uint32_t>> casesOfNode(nodes_.size());
+    // Every node's cases needing a posterior, back to back: node i's are
+    // pairCases[pairStart[i] .. pairStart[i + 1]).
+    std::vector<std::uint32_t> pairCases;
+    std::vector<std::size_t> pairStart(1, 0);
+    std::vector<std::uint32_t> casesOfNode;
     std::vector<std::uint32_t> needing(net_.caseTable->caseCount(), 0);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        casesOfNode.clear();
         if (!observed_[i].copyFrom(*nodes_[i]->tables.expectedCounts) ||
-            !counter.countObserved(nodes_[i]->id(), observed_[i], casesOfNode[i])) {
+            !counter.countObserved(nodes_[i]->id(), observed_[i], casesOfNode)) {
             return false;
         }
-        for (std::uint32_t c : casesOfNode[i]) {
+        for (std::uint32_t c : casesOfNode) {
             ++needing[c];
         }
+        pairCases.insert(pairCases.end(), casesOfNode.begin(), casesOfNode.end());
+        pairStart.push_back(pairCases.size());
     }
     // Group the (case, node) pairs by case, cases ascending.
     cases_.clear();
@@ -41,8 +50,8 @@ bool EStep::prepare() {
     nodeList_.assign(offsets_.back(), 0);
     std::vector<std::size_t> fill(offsets_.begin(), offsets_.end() - 1);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        for (std::uint32_t c : casesOfNode[i]) {
-            nodeList_[fill[slotOfCase[c]]++] = static_cast<std::uint32_t>(i);
+        for (std::size_t at = pairStart[i]; at < pairStart[i + 1]; ++at) {
+            nodeList_[fill[slotOfCase[pairCases[at]]]++] = static_cast<std::uint32_t>(i);
         }
     }
     const CaseTable& table = *net_.caseTable;
@@ -111,7 +120,7 @@ bool EStep::run(const CaseProgress& progress) {
         }
         for (std::size_t at = offsets_[k]; at < offsets_[k + 1]; ++at) {
             BnNode& node = *nodes_[nodeList_[at]];
-            if (!posterior_.build(node.familyList(), components_->evidence()) ||
+            if (!posterior_.build(families_[nodeList_[at]], components_->evidence()) ||
                 !components_->posterior(posterior_) ||
                 !posterior_.addInto(*node.tables.expectedCounts)) {
                 failure_ = components_->failure();

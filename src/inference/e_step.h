@@ -48,6 +48,7 @@ class EStep {
     BayesNet& net_;
     std::string failure_;
     std::vector<BnNode*> nodes_;
+    std::vector<std::vector<Variable>> families_;  // per node: its familyList
     std::vector<FamilyTable> observed_;  // per node: counts of fully observed cases
     // The cases needing posteriors, ascending, with their nodes (indices into nodes_) in
     // nodeList_[offsets_[k] .. offsets_[k + 1]).

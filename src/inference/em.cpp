@@ -11,16 +11,25 @@ namespace quillmap {
 
 namespace {
 
+// Whether two tables over the same family, without evidence, lay out their cells alike.
+bool sameLayout(const Potential& from, const Potential& to) {
+    bool same = from.freeCount() == to.freeCount();
+    for (std::uint32_t p = 0; same && p < from.freeCount(); ++p) {
+        same = from.idAt(p) == to.idAt(p);
+    }
+    return same;
+}
+
+bool sameFamily(const Potential& from, const Potential& to) {
+    return from.scope() == to.scope() && !from.hasEvidence() && !to.hasEvidence();
+}
+
 // Copies cell values between two tables over the same family, cell by assignment.
 bool copyCells(const Potential& from, Potential& to) {
-    if (from.scope() != to.scope() || from.hasEvidence() || to.hasEvidence()) {
+    if (!sameFamily(from, to)) {
         return false;
     }
-    bool sameLayout = from.freeCount() == to.freeCount();
-    for (std::uint32_t p = 0; sameLayout && p < from.freeCount(); ++p) {
-        sameLayout = from.idAt(p) == to.idAt(p);
-    }
-    if (sameLayout) {
+    if (sameLayout(from, to)) {
         std::copy(from.values().begin(), from.values().end(), to.values().begin());
         return true;
     }
@@ -60,6 +69,18 @@ bool acceptEstimate(BnNode& node) {
         return false;
     }
     std::span<double> working = t.workingCpd->values();
+    if (sameFamily(*t.estimateCpd, *t.workingCpd) && sameLayout(*t.estimateCpd, *t.workingCpd)) {
+        // The usual case, compared while copied: no copy of the old values per iteration.
+        const std::span<const double> estimate = t.estimateCpd->values();
+        bool converged = true;
+        for (std::size_t i = 0; i < working.size(); ++i) {
+            if (!(std::fabs(estimate[i] - working[i]) <= kEmTolerance)) {
+                converged = false;
+            }
+            working[i] = estimate[i];
+        }
+        return converged;
+    }
     std::vector<double> old(working.begin(), working.end());
     if (!copyCells(*t.estimateCpd, *t.workingCpd)) {
         return false;

@@ -46,30 +46,15 @@ bool BnNode::copyPropertiesFrom(const BnNode& source) {
 bool BnNode::rebuildTables() {
     tables.reset();
     const std::vector<Variable> family = familyList();
-    const Variable self = variable();
-    NodeTables fresh;
-    fresh.expertCpd = std::make_unique<Cpd>();
-    fresh.workingCpd = std::make_unique<Cpd>();
-    fresh.estimateCpd = std::make_unique<Cpd>();
-    fresh.dataCpd = std::make_unique<Cpd>();
-    fresh.expectedCounts = std::make_unique<FamilyTable>();
-    fresh.savedCounts = std::make_unique<FamilyTable>();
-    fresh.completeCounts = std::make_unique<FamilyTable>();
-    const Assignment noEvidence;
-    for (Cpd* cpd : {fresh.expertCpd.get(), fresh.workingCpd.get(), fresh.estimateCpd.get(),
-                     fresh.dataCpd.get()}) {
-        if (!cpd->buildFamilyWithEvidence(family, self, noEvidence)) {
-            return false;
-        }
-        cpd->normalise();
+    auto expert = std::make_unique<Cpd>();
+    if (!expert->buildFamilyWithEvidence(family, variable(), Assignment{})) {
+        return false;
     }
-    for (FamilyTable* counts :
-         {fresh.expectedCounts.get(), fresh.savedCounts.get(), fresh.completeCounts.get()}) {
-        if (!counts->buildFamily(family, self)) {
-            return false;
-        }
-    }
-    tables = std::move(fresh);
+    expert->normalise();
+    tables.expertCpd = std::move(expert);
+    // The six data tables have the expert CPD's layout and fresh values: ones for the counts,
+    // uniform for the CPDs. They are built when first used.
+    tables.deferDataTables();
     return true;
 }
 
@@ -92,10 +77,11 @@ bool BnNode::renameVariableInTables(VariableId oldId, VariableId newId) {
     if (oldId == newId) {
         return true;
     }
-    Potential* inOrder[] = {tables.savedCounts.get(),   tables.dataCpd.get(),
-                            tables.workingCpd.get(),    tables.completeCounts.get(),
-                            tables.expertCpd.get(),     tables.estimateCpd.get(),
-                            tables.expectedCounts.get()};
+    // Deferred tables take the expert CPD's layout, so they follow its renaming.
+    Potential* inOrder[] = {tables.savedCounts.built(),    tables.dataCpd.built(),
+                            tables.workingCpd.built(),     tables.completeCounts.built(),
+                            tables.expertCpd.get(),        tables.estimateCpd.built(),
+                            tables.expectedCounts.built()};
     for (Potential* table : inOrder) {
         if (table != nullptr && !table->renameVariable(oldId, newId)) {
             return false;

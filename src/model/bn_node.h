@@ -44,7 +44,8 @@ class BnNode : public GraphNode {
     bool copyPropertiesFrom(const BnNode& source);
 
     // Rebuilds all seven tables for the current family: the four CPDs uniform, the three count
-    // tables 1.0 in every cell. On failure the node has no tables at all.
+    // tables 1.0 in every cell. The expert CPD is built now, the six data tables when first
+    // used (the same values). On failure the node has no tables at all.
     bool rebuildTables();
     // Keeps only the expert CPD (data cases were purged).
     void dropDataTables();

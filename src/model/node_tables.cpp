@@ -20,7 +20,37 @@ bool copyTable(const std::unique_ptr<Table>& from, std::unique_ptr<Table>& to) {
     return true;
 }
 
+template <typename Table>
+bool copyTable(const DeferredTable<Table>& from, DeferredTable<Table>& to) {
+    if (from.isDeferred()) {
+        to.defer();
+        return true;
+    }
+    const Table* table = from.built();
+    if (table == nullptr) {
+        to.reset();
+        return true;
+    }
+    try {
+        to = std::make_unique<Table>(*table);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+NodeTables& NodeTables::operator=(NodeTables&& other) noexcept {
+    expertCpd = std::move(other.expertCpd);
+    expectedCounts = std::move(other.expectedCounts);
+    savedCounts = std::move(other.savedCounts);
+    completeCounts = std::move(other.completeCounts);
+    estimateCpd = std::move(other.estimateCpd);
+    dataCpd = std::move(other.dataCpd);
+    workingCpd = std::move(other.workingCpd);
+    return *this;
+}
 
 bool NodeTables::copyFrom(const NodeTables& other) {
     const bool copied =
@@ -33,6 +63,15 @@ bool NodeTables::copyFrom(const NodeTables& other) {
         reset();
     }
     return copied;
+}
+
+void NodeTables::deferDataTables() {
+    expectedCounts.defer();
+    savedCounts.defer();
+    completeCounts.defer();
+    estimateCpd.defer();
+    dataCpd.defer();
+    workingCpd.defer();
 }
 
 void NodeTables::reset() {

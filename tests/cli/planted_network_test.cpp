@@ -16,20 +16,20 @@ using testing::runQuillmap;
 // beyond the table cap: scoring, estimating, climbing and learning need no tree at all.
 TEST(PlantedNetworkCommands, CompleteDataOnAHundredGenesNeedNoJunctionTree) {
     testing::TempDir dir;
-    std::mt19937 rng(2024);
-    const auto planted = testing::plantedNetwork(rng, 100);
-    ASSERT_EQ(planted->edgeCount(), 174u);
-    testing::bindSampledCases(rng, *planted, 5000);
-    dir.write("genes.txt", testing::expressionFile(*planted));
+    const auto truth = testing::PlantedNetwork::draw(100, 2024);
+    const std::size_t plantedEdges = truth.edgeCount();
+    ASSERT_GT(plantedEdges, 150u);
+    dir.write("genes.txt", testing::dataFileText(truth, truth.sample(5000, 2025)));
 
     ASSERT_EQ(runQuillmap({"new-network", "--data", "genes.txt", "-o", "empty.bn"}, dir.path())
                   .exitCode,
               0);
     const auto net = readNetworkFile(dir.path() / "empty.bn");
     ASSERT_EQ(net->nodeCount(), 100u);
-    for (const BnNode* node : planted->bnNodes()) {
-        for (const BnNode* parent : node->parentNodes()) {
-            testing::addParent(*net, net->findBnNode(parent->id()), net->findBnNode(node->id()));
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        for (std::uint32_t p : truth.parents[i]) {
+            testing::addParent(*net, net->findByName(testing::PlantedNetwork::nodeName(p)),
+                               net->findByName(testing::PlantedNetwork::nodeName(i)));
         }
     }
     {
@@ -47,14 +47,14 @@ TEST(PlantedNetworkCommands, CompleteDataOnAHundredGenesNeedNoJunctionTree) {
         {"estimate", "--network", "genes.bn", "--data", "genes.txt", "-o", "estimated.bn"},
         dir.path());
     ASSERT_EQ(estimated.exitCode, 0) << estimated.err;
-    EXPECT_EQ(readNetworkFile(dir.path() / "estimated.bn")->edgeCount(), 174u);
+    EXPECT_EQ(readNetworkFile(dir.path() / "estimated.bn")->edgeCount(), plantedEdges);
 
     const auto climbed = runQuillmap({"climb", "--network", "genes.bn", "--data", "genes.txt",
                                       "--seed", "1", "-o", "climbed.bn"},
                                      dir.path());
     ASSERT_EQ(climbed.exitCode, 0) << climbed.err;
     const auto result = readNetworkFile(dir.path() / "climbed.bn");
-    EXPECT_GE(result->edgeCount(), 174u);
+    EXPECT_GE(result->edgeCount(), plantedEdges);
 
     const auto learned =
         runQuillmap({"learn", "--network", "genes.bn", "--data", "genes.txt", "--out", "out",

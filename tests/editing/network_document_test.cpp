@@ -107,6 +107,30 @@ struct CopyingViewer : TextViewer {
     std::string text;
 };
 
+// A stop asked for while EM estimates the loaded data ends the load as cancelled: the data are
+// purged again and the prior is unset as before; a later load runs to the end.
+TEST_F(NetworkDocumentTest, StopDuringEstimationCancelsTheLoad) {
+    addNodes({"TP53", "MDM2"});
+    ASSERT_TRUE(createEdgeBetween(document, *node("TP53"), *node("MDM2")));
+    std::vector<std::string> phases;
+    const ProgressSink stopWhileEstimating = [&](const ProgressStep& step) {
+        phases.emplace_back(step.phase);
+        return step.phase != "estimating";
+    };
+    EXPECT_EQ(document.loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt", stopWhileEstimating),
+              NetworkDocument::LoadResult::Cancelled);
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.back(), "estimating");
+    EXPECT_FALSE(document.hasData());
+    EXPECT_TRUE(document.canLoadData());
+    EXPECT_EQ(document.network()->priorSetting, -1);
+    EXPECT_TRUE(document.estimationFailure().empty());
+
+    EXPECT_EQ(document.loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt"),
+              NetworkDocument::LoadResult::Loaded);
+    EXPECT_TRUE(isScoreSet(document.network()->currentScore));
+}
+
 TEST_F(NetworkDocumentTest, ViewDataCasesShowsTheDumpAndRemovesIt) {
     addNodes({"TP53"});
     ASSERT_EQ(document.loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt"),

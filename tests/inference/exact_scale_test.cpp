@@ -191,9 +191,9 @@ TEST(ExactAtScale, EmOnALongChainEqualsForwardBackward) {
 // posterior of each component of missing values (up to 7 members) and the case's likelihood
 // equal an enumeration of the component's states over the CPDs of the families touching it.
 TEST(ExactAtScale, ComponentsOfALargeNetworkEqualEnumeration) {
-    std::mt19937 rng(23);
-    const auto net = testing::plantedNetwork(rng, 1000);
-    testing::bindSampledCases(rng, *net, 12, 0.05);
+    const auto truth = testing::PlantedNetwork::draw(1000, 23);
+    const auto net =
+        truth.plantedStructure(truth.sample(12, 24, 0.05), testing::PlantedCpds::Working);
     const CaseTable& cases = *net->caseTable;
     CaseComponents components(*net, false);
     std::size_t checked = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "network_fixture.h"
 
 namespace quillmap {
@@ -90,6 +93,79 @@ TEST(NodeTables, RenameReachesEveryTable) {
     }
     EXPECT_FALSE(b->renameVariableInTables(99, 100));
     EXPECT_TRUE(b->renameVariableInTables(5, 5));
+}
+
+// The data tables of a rebuilt node exist in memory only once used, and then hold what an
+// immediate build would: the family layout of the expert CPD, 1/3 or 1.0 in every cell.
+TEST(NodeTables, DataTablesAreBuiltAtFirstUseAsAFreshBuildWouldBe) {
+    BayesNet net;
+    BnNode* a = addTestNode(net, "A", "x,y");
+    BnNode* b = addTestNode(net, "B");
+    BnNode* c = addTestNode(net, "C");
+    addTestEdge(net, a, c);
+    addTestEdge(net, b, c);
+    NodeTables& t = c->tables;
+    EXPECT_TRUE(t.workingCpd.isDeferred());
+    EXPECT_EQ(t.completeCounts.built(), nullptr);
+    EXPECT_TRUE(c->hasDataTables());
+
+    Cpd fresh;
+    ASSERT_TRUE(fresh.buildFamilyWithEvidence(c->familyList(), c->variable(), {}));
+    fresh.normalise();
+    const Cpd& working = *t.workingCpd;
+    ASSERT_EQ(working.cellCount(), 18u);
+    EXPECT_EQ(working.childStateCount(), 3u);
+    for (std::uint32_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(working.idAt(p), fresh.idAt(p));
+    }
+    for (std::uint64_t i = 0; i < 18; ++i) {
+        EXPECT_EQ(working[i], fresh[i]);  // bit for bit
+    }
+    EXPECT_EQ(t.workingCpd.built(), &working);
+    EXPECT_EQ(t.dataCpd.built(), nullptr);  // only what was used
+    EXPECT_EQ(t.savedCounts->sum(), 18.0);
+
+    // Renaming before first use: the deferred tables follow the expert CPD.
+    ASSERT_TRUE(c->renameVariableInTables(a->id(), 9));
+    EXPECT_TRUE(t.workingCpd->inScope(9));
+    EXPECT_TRUE(t.expectedCounts->inScope(9));
+    EXPECT_FALSE(t.expectedCounts->inScope(a->id()));
+}
+
+TEST(NodeTables, CopiesKeepDeferredTablesDeferredAndBuiltOnesBuilt) {
+    BayesNet net;
+    BnNode* a = addTestNode(net, "A");
+    a->tables.dataCpd->set(0, 0.5);
+    BnNode copy;
+    ASSERT_TRUE(copy.tables.copyFrom(a->tables));
+    EXPECT_TRUE(copy.tables.workingCpd.isDeferred());
+    ASSERT_NE(copy.tables.dataCpd.built(), nullptr);
+    EXPECT_EQ((*copy.tables.dataCpd)[0], 0.5);
+    EXPECT_NE(copy.tables.dataCpd.built(), a->tables.dataCpd.built());
+    EXPECT_DOUBLE_EQ((*copy.tables.workingCpd)[2], 1.0 / 3.0);
+    EXPECT_FALSE(a->tables.workingCpd.built() != nullptr);  // the source stays unbuilt
+
+    copy.dropDataTables();
+    EXPECT_FALSE(copy.hasDataTables());
+    EXPECT_EQ(copy.tables.workingCpd.get(), nullptr);
+}
+
+// Threads that read one node (a shared base network) may race to the first use.
+TEST(NodeTables, ConcurrentFirstUseBuildsOneTable) {
+    BayesNet net;
+    BnNode* a = addTestNode(net, "A");
+    const BnNode& shared = *a;
+    const Cpd* seen[4] = {};
+    std::vector<std::thread> readers;
+    for (const Cpd*& slot : seen) {
+        readers.emplace_back([&shared, &slot] { slot = shared.tables.workingCpd.get(); });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    for (const Cpd* table : seen) {
+        EXPECT_EQ(table, a->tables.workingCpd.built());
+    }
 }
 
 }  // namespace

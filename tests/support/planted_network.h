@@ -1,19 +1,18 @@
 #pragma once
 
-// Planted gene networks of realistic density in two forms.
-//
-// plantedNetwork builds the BayesNet itself (its CPDs lean towards one state per parent
-// configuration); expressionFile writes a network's bound cases as an expression file.
+// Planted gene networks of realistic density, the one sampler of the tests and benchmarks.
 //
 // PlantedNetwork keeps a planted structure as plain arrays, which samples thousands of genes
 // quickly: a random DAG (each node 0 to 3 parents, about 1.7 on average, every node with 3
 // states), random CPDs strong enough that the data carry the structure, and cases drawn from it
-// by forward sampling.
+// by forward sampling. The same draw gives the network in every form a test needs.
 //
 //   PlantedNetwork truth = PlantedNetwork::draw(500, seed);
 //   PlantedCases cases = truth.sample(200, seed, 0.05);   // 5 % of values missing
 //   auto net = truth.emptyNetwork(cases);                 // the nodes, no edges, cases bound
-//   writeDataFile(truth, cases, path);                    // or the same as a data file
+//   auto planted = truth.plantedStructure(cases, PlantedCpds::Working);  // the truth itself
+//   writeDataFile(truth, cases, path);                    // or the cases as a data file
+//   auto document = truth.canvasNetwork();                // as a .bn document, no data
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +39,9 @@ struct PlantedCases {
     std::size_t caseCount = 0;
     std::vector<std::vector<StateCode>> byNode;
 };
+
+// Whether a planted network's working CPDs are fresh (uniform) or the planted ones.
+enum class PlantedCpds { Fresh, Working };
 
 struct PlantedNetwork {
     static constexpr std::uint32_t kStates = 3;
@@ -157,8 +159,38 @@ struct PlantedNetwork {
         return net;
     }
 
-    // The planted network itself: emptyNetwork plus the planted edges.
-    std::unique_ptr<BayesNet> plantedStructure(const PlantedCases& cases) const {
+    // The planted network as a document would hold it, without data: nodes G1..Gn on a grid
+    // (states DOWN/CONSTANT/UP, limits -1,1), the planted edges, the planted CPDs as expert CPDs.
+    std::unique_ptr<CanvasNet> canvasNetwork() const {
+        auto net = std::make_unique<CanvasNet>();
+        for (std::size_t i = 0; i < size(); ++i) {
+            auto node = std::make_unique<CanvasNode>(static_cast<std::int32_t>(100 * (i % 100)),
+                                                     static_cast<std::int32_t>(80 * (i / 100)));
+            node->name = nodeName(i);
+            node->states = {"DOWN", "CONSTANT", "UP"};
+            node->limits = {-1.0, 1.0};
+            net->addNode(std::move(node));
+        }
+        for (std::size_t i = 0; i < size(); ++i) {
+            for (std::uint32_t p : parents[i]) {
+                auto edge = std::make_unique<CanvasEdge>();
+                edge->setTo(net->findBnNode(static_cast<ElementId>(i + 1)));
+                edge->setFrom(net->findBnNode(static_cast<ElementId>(p + 1)));
+                net->addEdge(std::move(edge));
+            }
+        }
+        for (std::size_t i = 0; i < size(); ++i) {
+            BnNode& node = *net->findBnNode(static_cast<ElementId>(i + 1));
+            node.rebuildTables();
+            std::copy(cpds[i].begin(), cpds[i].end(), node.tables.expertCpd->values().begin());
+        }
+        return net;
+    }
+
+    // The planted network itself: emptyNetwork plus the planted edges, its tables fresh, or
+    // with the planted CPDs as working CPDs (the parameters the cases were drawn from).
+    std::unique_ptr<BayesNet> plantedStructure(const PlantedCases& cases,
+                                               PlantedCpds cpdsAs = PlantedCpds::Fresh) const {
         auto net = emptyNetwork(cases);
         for (std::size_t i = 0; i < size(); ++i) {
             for (std::uint32_t p : parents[i]) {
@@ -170,103 +202,46 @@ struct PlantedNetwork {
         }
         for (BnNode* node : net->bnNodes()) {
             node->rebuildTables();
+            if (cpdsAs == PlantedCpds::Working) {
+                const std::vector<double>& planted = cpds[node->id() - 1];
+                std::copy(planted.begin(), planted.end(),
+                          node->tables.workingCpd->values().begin());
+            }
         }
         return net;
     }
 };
 
-// Writes the cases as a tab-delimited data file: one line per node (label G1..Gn), one column
-// per case; states as the values -2, 0 and 2 (down, constant, up under the limits -1,1), a
-// missing value as an empty field.
+// The cases as a tab-delimited data file: one line per node (label G1..Gn), one column per
+// case; states as the values -2, 0 and 2 (down, constant, up under the limits -1,1), a missing
+// value as an empty field.
+inline std::string dataFileText(const PlantedNetwork& truth, const PlantedCases& cases) {
+    std::string text = "node";
+    for (std::size_t c = 0; c < cases.caseCount; ++c) {
+        text += "\tE" + std::to_string(c + 1);
+    }
+    text += '\n';
+    static const char* const kValues[] = {"-2", "0", "2"};
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        text += PlantedNetwork::nodeName(i);
+        for (std::size_t c = 0; c < cases.caseCount; ++c) {
+            const StateCode code = cases.byNode[i][c];
+            text += '\t';
+            text += code > 0 ? kValues[code - 1] : "";
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 inline void writeDataFile(const PlantedNetwork& truth, const PlantedCases& cases,
                           const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::binary);
-    out << "node";
-    for (std::size_t c = 0; c < cases.caseCount; ++c) {
-        out << "\tE" << c + 1;
-    }
-    out << '\n';
-    static const char* const kValues[] = {"-2", "0", "2"};
-    for (std::size_t i = 0; i < truth.size(); ++i) {
-        out << PlantedNetwork::nodeName(i);
-        for (std::size_t c = 0; c < cases.caseCount; ++c) {
-            const StateCode code = cases.byNode[i][c];
-            out << '\t' << (code > 0 ? kValues[code - 1] : "");
-        }
-        out << '\n';
-    }
+    const std::string text = dataFileText(truth, cases);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out.flush()) {
         throw std::runtime_error("cannot write " + path.string());
     }
-}
-
-// n three-state genes G0..G(n-1) (ids 1..n) with round(parentsPerNode * n) edges, each from an
-// earlier gene to a later one, at most maxParents per gene; the working CPDs are random and
-// lean towards one state per parent configuration, so that the data carry the structure.
-inline std::unique_ptr<BayesNet> plantedNetwork(std::mt19937& rng, int n,
-                                                double parentsPerNode = 1.74, int maxParents = 3) {
-    auto net = std::make_unique<BayesNet>();
-    std::vector<BnNode*> nodes;
-    for (int i = 0; i < n; ++i) {
-        nodes.push_back(addStateNode(*net, "G" + std::to_string(i), 3));
-    }
-    const auto wanted = static_cast<int>(parentsPerNode * n + 0.5);
-    std::vector<std::vector<int>> parents(static_cast<std::size_t>(n));
-    int placed = 0;
-    for (int attempt = 0; placed < wanted && attempt < 100 * wanted + 1000; ++attempt) {
-        const int child = std::uniform_int_distribution<int>(1, n - 1)(rng);
-        const int parent = std::uniform_int_distribution<int>(0, child - 1)(rng);
-        std::vector<int>& list = parents[static_cast<std::size_t>(child)];
-        if (std::ssize(list) >= maxParents ||
-            std::find(list.begin(), list.end(), parent) != list.end()) {
-            continue;
-        }
-        list.push_back(parent);
-        ++placed;
-    }
-    for (int child = 0; child < n; ++child) {
-        for (int parent : parents[static_cast<std::size_t>(child)]) {
-            addParent(*net, nodes[static_cast<std::size_t>(parent)],
-                      nodes[static_cast<std::size_t>(child)]);
-        }
-    }
-    std::uniform_real_distribution<double> value(0.05, 1.0);
-    for (BnNode* node : nodes) {
-        std::span<double> cells = node->tables.workingCpd->values();
-        for (std::size_t start = 0; start < cells.size(); start += 3) {
-            const auto favoured = std::uniform_int_distribution<std::size_t>(0, 2)(rng);
-            for (std::size_t s = 0; s < 3; ++s) {
-                cells[start + s] = value(rng) + (s == favoured ? 2.0 : 0.0);
-            }
-        }
-        node->tables.workingCpd->normalise();
-    }
-    return net;
-}
-
-// The bound cases of net as an expression file: a header line, then one line per gene with
-// one value per case: -2, 0 or 2 for the three states (limits -1 and 1 read them back), empty
-// when missing, with a trailing "*" when set by intervention.
-inline std::string expressionFile(const BayesNet& net) {
-    const CaseTable& cases = *net.caseTable;
-    std::ostringstream out;
-    out << "node";
-    for (std::size_t c = 0; c < cases.caseCount(); ++c) {
-        out << "\texp" << c + 1;
-    }
-    out << '\n';
-    for (const BnNode* node : net.bnNodes()) {
-        out << node->name;
-        for (std::size_t c = 0; c < cases.caseCount(); ++c) {
-            const StateCode code = cases.value(c, node->id());
-            out << '\t';
-            if (code != 0) {
-                out << (static_cast<int>(stateIndexOf(code)) * 2 - 2) << (code < 0 ? "*" : "");
-            }
-        }
-        out << '\n';
-    }
-    return out.str();
 }
 
 }  // namespace quillmap::testing

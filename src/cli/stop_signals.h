@@ -17,8 +17,9 @@ const StopFlag& signalledStop();
 // Why a command that loads data ended without a result.
 inline constexpr const char* kStoppedWhileLoading = "stopped by a signal while loading the data";
 
-// SIGINT and SIGTERM request a stop while it lives; a second signal ends the process. Under
-// mpirun also SIGUSR1, which mpirun passes on to every rank without killing them.
+// SIGINT and SIGTERM request a stop while it lives; a signal more than a second after the first
+// ends the process (copies of one request arrive together). Under mpirun also SIGUSR1, which
+// mpirun passes on to every rank without killing them; there mpirun ends the ranks itself.
 class StopSignals {
   public:
     explicit StopSignals(bool withUser1 = false);

@@ -138,6 +138,9 @@ TEST(LearnCommand, SigtermStopsTheRunCleanly) {
            std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // Twice at once, as `timeout` sends it (to its child and to its process group): one
+    // request to stop, not a second signal that ends the process.
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
     ASSERT_EQ(::kill(child, SIGTERM), 0);
     int status = 0;
     const auto killAt = std::chrono::steady_clock::now() + std::chrono::minutes(1);

@@ -87,8 +87,11 @@ Finished run(const std::vector<std::string>& arguments, const fs::path& folder) 
     return finished;
 }
 
-std::vector<std::string> mpirun(std::vector<std::string> quillmapArguments) {
-    std::vector<std::string> argv{QUILLMAP_MPIRUN, "-n", "3", "--oversubscribe", QUILLMAP_BINARY};
+std::vector<std::string> mpirun(std::vector<std::string> quillmapArguments,
+                                std::vector<std::string> mpirunOptions = {}) {
+    std::vector<std::string> argv{QUILLMAP_MPIRUN, "-n", "3", "--oversubscribe"};
+    argv.insert(argv.end(), mpirunOptions.begin(), mpirunOptions.end());
+    argv.push_back(QUILLMAP_BINARY);
     argv.insert(argv.end(), quillmapArguments.begin(), quillmapArguments.end());
     return argv;
 }
@@ -258,7 +261,11 @@ TEST(MpiRun, ARunWithAJobLimitGivesAFolderTheAveragingImports) {
     EXPECT_NE(learned.err.find(" jobs on 2 worker ranks in "), std::string::npos) << learned.err;
     EXPECT_NE(learned.err.find("; 0 ranks lost"), std::string::npos) << learned.err;
     const fs::path out = planted.dir.path() / "out";
-    EXPECT_EQ(readFile(out / "~climb0.txt").rfind("counter_prior0_search=0\n\t", 0), 0u);
+    // Job headers are written as jobs start and step lines as their results come back, so
+    // the headers of jobs on other ranks may come between.
+    const std::string climb = readFile(out / "~climb0.txt");
+    EXPECT_EQ(climb.rfind("counter_prior0_search=0\n", 0), 0u) << climb;
+    EXPECT_NE(climb.find("\n\t"), std::string::npos) << climb;
     expectWellFormed(out, PlantedNetwork::kGenes);
 
     const Finished averaged =
@@ -278,12 +285,15 @@ TEST(MpiRun, ARunWithAJobLimitGivesAFolderTheAveragingImports) {
 TEST(MpiRun, SigtermLeavesWellFormedFilesAndAFinalCheckpoint) {
     PlantedNetwork planted;
     const fs::path out = planted.dir.path() / "out";
-    const Started started =
-        start(mpirun(planted.learn({"--jobs-per-prior", "1000000"})), planted.dir.path());
+    // mpirun passes SIGTERM on to every rank and kills them after odls_base_sigkill_timeout
+    // seconds (1 by default); a loaded machine needs longer to write the final checkpoint, as
+    // a large run does (the README gives users the same advice).
+    const Started started = start(mpirun(planted.learn({"--jobs-per-prior", "1000000"}),
+                                         {"--mca", "odls_base_sigkill_timeout", "20"}),
+                                  planted.dir.path());
     ASSERT_TRUE(
         waitForText(out / "~climb0.txt", "counter_prior0_search=5", std::chrono::seconds(30)));
-    // `timeout` passes the signal to mpirun, which passes it to every rank and kills them
-    // one second later.
+    // `timeout` passes the signal to mpirun.
     ASSERT_EQ(::kill(started.pid, SIGTERM), 0);
     wait(started);
     EXPECT_NE(readFile(started.out).find("ended\tsignal"), std::string::npos)

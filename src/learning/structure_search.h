@@ -165,7 +165,7 @@ class StructureSearch {
 
     bool improvingOnly_ = false;
     std::vector<CandidateRow> rows_;  // by child id
-    std::uint32_t statsGeneration_ = kParameterFree;
+    std::uint32_t statsGeneration_ = kParameterFree + 1;  // never the tag of a free entry
     std::vector<ElementId> sortedParents_;
     std::vector<ElementId> withCandidate_;
 

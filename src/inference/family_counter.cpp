@@ -51,6 +51,18 @@ bool FamilyCounter::prepareCache() {
             }
         }
         std::sort(cached.componentOf.begin(), cached.componentOf.end());
+        // Each member's own marginal, summed from its joint once rather than per family.
+        for (const auto& [id, index] : cached.componentOf) {
+            const Variable single[] = {net_.findBnNode(id)->variable()};
+            if (index == kNotCached || !marginal_.build(single) ||
+                !cached.joints[index].marginaliseInto(marginal_)) {
+                cached.marginalAt.push_back(kNotCached);
+                continue;
+            }
+            cached.marginalAt.push_back(static_cast<std::uint32_t>(cached.marginals.size()));
+            cached.marginals.insert(cached.marginals.end(), marginal_.values().begin(),
+                                    marginal_.values().end());
+        }
         cachedCaseOf_[c] = static_cast<std::int32_t>(cachedCases_.size());
         cachedCases_.push_back(std::move(cached));
     }
@@ -64,6 +76,10 @@ bool FamilyCounter::addCachedPosterior(std::size_t caseIndex, FamilyTable& table
         return true;
     }
     const CachedCase& cached = cachedCases_[static_cast<std::size_t>(entry)];
+    if (addProductPosterior(caseIndex, cached, table)) {
+        done = true;
+        return true;
+    }
     evidence_.clear();
     grouped_.clear();
     for (const Variable& v : family_) {
@@ -98,6 +114,79 @@ bool FamilyCounter::addCachedPosterior(std::size_t caseIndex, FamilyTable& table
     }
     done = true;
     return posterior_.addInto(table);
+}
+
+bool FamilyCounter::addProductPosterior(std::size_t caseIndex, const CachedCase& cached,
+                                        FamilyTable& table) {
+    // The same products and sums as the general path: each cell of the posterior is 1.0 times
+    // the members' marginals in ascending component order, added once into its table cell.
+    std::uint64_t base = 0;
+    missingMembers_.clear();
+    for (std::size_t i = 0; i < family_.size(); ++i) {
+        const Variable& v = family_[i];
+        const CaseTable::StoredCode code = columnOf(v.id)[caseIndex];
+        if (code != 0) {
+            const std::uint32_t state = stateIndexOf(code);
+            if (state >= v.stateCount) {
+                return false;
+            }
+            base += state * familyStrides_[i];
+            continue;
+        }
+        const auto it = std::lower_bound(
+            cached.componentOf.begin(), cached.componentOf.end(), v.id,
+            [](const std::pair<ElementId, std::uint32_t>& e, ElementId id) { return e.first < id; });
+        if (it == cached.componentOf.end() || it->first != v.id || it->second == kNotCached) {
+            return false;
+        }
+        const std::uint32_t at =
+            cached.marginalAt[static_cast<std::size_t>(it - cached.componentOf.begin())];
+        if (at == kNotCached || std::size_t{at} + v.stateCount > cached.marginals.size()) {
+            return false;
+        }
+        missingMembers_.push_back({it->second, familyStrides_[i], v.stateCount,
+                                   cached.marginals.data() + at});
+    }
+    if (missingMembers_.empty()) {
+        return false;
+    }
+    std::sort(missingMembers_.begin(), missingMembers_.end(),
+              [](const MissingMember& a, const MissingMember& b) {
+                  return a.component < b.component;
+              });
+    for (std::size_t i = 1; i < missingMembers_.size(); ++i) {
+        if (missingMembers_[i].component == missingMembers_[i - 1].component) {
+            return false;  // a joint marginal over both: the general path
+        }
+    }
+    std::span<double> counts = table.values();
+    if (missingMembers_.size() == 1) {
+        const MissingMember& only = missingMembers_.front();
+        for (std::uint32_t s = 0; s < only.states; ++s) {
+            counts[base + s * only.stride] += 1.0 * only.marginal[s];
+        }
+        return true;
+    }
+    // Every combination of the missing members' states, odometer style.
+    std::vector<std::uint32_t>& states = odometer_;
+    states.assign(missingMembers_.size(), 0);
+    while (true) {
+        double value = 1.0;
+        std::uint64_t cell = base;
+        for (std::size_t k = 0; k < missingMembers_.size(); ++k) {
+            value *= missingMembers_[k].marginal[states[k]];
+            cell += states[k] * missingMembers_[k].stride;
+        }
+        counts[cell] += value;
+        std::size_t k = 0;
+        while (k < states.size() && ++states[k] == missingMembers_[k].states) {
+            states[k] = 0;
+            ++k;
+        }
+        if (k == states.size()) {
+            return true;
+        }
+    }
 }
 
 bool FamilyCounter::prepare() {
@@ -139,8 +228,10 @@ bool FamilyCounter::addPosteriors(FamilyTable& table, const std::vector<std::uin
     }
     // The family in list order: the table gave positions from the end of the list.
     family_.clear();
+    familyStrides_.clear();
     for (std::uint32_t p = table.freeCount(); p-- > 0;) {
         family_.push_back({table.idAt(p), table.cardinality(p)});
+        familyStrides_.push_back(table.stride(p));
     }
     if (cacheCells_ > 0 && !prepareCache()) {
         return false;

@@ -105,13 +105,30 @@ class FamilyCounter {
     struct CachedCase {
         std::vector<std::pair<ElementId, std::uint32_t>> componentOf;  // by id; kNotCached
         std::vector<Potential> joints;                                 // members ascending
+        // Parallel to componentOf: where each cached member's own marginal starts in marginals.
+        std::vector<std::uint32_t> marginalAt;
+        std::vector<double> marginals;
     };
+    // A missing family member in one case: its component, its stride in the family table and
+    // its marginal.
+    struct MissingMember {
+        std::uint32_t component;
+        std::uint64_t stride;
+        std::uint32_t states;
+        const double* marginal;
+    };
+    // The family posterior of a case whose missing members lie in different components, added
+    // straight into the table; false when the case needs the general path.
+    bool addProductPosterior(std::size_t caseIndex, const CachedCase& cached, FamilyTable& table);
     static constexpr std::uint32_t kNotCached = 0xffffffffu;
     std::uint64_t cacheCells_;
     bool cacheReady_ = false;
     std::vector<std::int32_t> cachedCaseOf_;  // by case: index into cachedCases_, or -1
     std::vector<CachedCase> cachedCases_;
     std::vector<std::pair<std::uint32_t, ElementId>> grouped_;
+    std::vector<std::uint64_t> familyStrides_;  // parallel to family_
+    std::vector<MissingMember> missingMembers_;
+    std::vector<std::uint32_t> odometer_;
     std::vector<Variable> marginalScope_;
     Potential marginal_;
 };

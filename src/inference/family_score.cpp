@@ -16,14 +16,23 @@ double cellPrior(PriorSetting prior, std::uint64_t cellCount) {
 
 namespace {
 
-// The score of one block given alpha and the log-gamma terms that only depend on alpha.
+// The score of one block given alpha and the log-gamma terms that only depend on alpha. A cell
+// without counts adds exactly 0 (logGamma(alpha + 0) - logGamma(alpha)), and so does a block
+// without counts: skipping them saves the log-gamma calls and leaves every sum as it was.
 double blockScore(const double* counts, std::uint32_t r, double alpha, double logGammaAlpha,
                   double logGammaRAlpha) {
     double n = 0.0;
     double score = 0.0;
+    bool counted = false;
     for (std::uint32_t k = 0; k < r; ++k) {
-        n += counts[k];
-        score += logGamma(alpha + counts[k]) - logGammaAlpha;
+        if (counts[k] != 0.0) {
+            counted = true;
+            n += counts[k];
+            score += logGamma(alpha + counts[k]) - logGammaAlpha;
+        }
+    }
+    if (!counted) {
+        return 0.0;
     }
     return score + logGammaRAlpha - logGamma(static_cast<double>(r) * alpha + n);
 }

@@ -21,6 +21,7 @@ void StructureSearch::useStatsNet(const BayesNet& statsNet) {
     statsNet_ = &statsNet;
     counter_ = std::make_unique<FamilyCounter>(statsNet);
     parameterScores_.clear();
+    ++statsGeneration_;
 }
 
 void StructureSearch::clearMoves() {
@@ -85,8 +86,8 @@ std::optional<double> StructureSearch::familyScore(ElementId childId,
     return family ? family->score : std::nullopt;
 }
 
-std::optional<StructureSearch::CachedScore> StructureSearch::scoreFamily(
-    ElementId childId, std::span<const ElementId> parents, PriorSetting prior) {
+void StructureSearch::keyFamily(ElementId childId, std::span<const ElementId> parents,
+                                PriorSetting prior) {
     // The score does not depend on the parents' order: key by the sorted set.
     family_.clear();
     for (ElementId id : parents) {
@@ -100,15 +101,32 @@ std::optional<StructureSearch::CachedScore> StructureSearch::scoreFamily(
     for (const Variable& v : family_) {
         key_.push_back(v.id);
     }
+}
+
+std::optional<StructureSearch::CachedScore> StructureSearch::scoreFamily(
+    ElementId childId, std::span<const ElementId> parents, PriorSetting prior) {
+    keyFamily(childId, parents, prior);
+    if (const std::optional<CachedScore> hit = cachedFamily()) {
+        return hit;
+    }
+    const CachedScore entry = computeFamily(childId, prior);
+    (entry.parameterFree ? parameterFreeScores_ : parameterScores_).insert(key_, entry.score);
+    return entry;
+}
+
+std::optional<StructureSearch::CachedScore> StructureSearch::cachedFamily() const {
     if (const std::optional<double>* hit = parameterFreeScores_.find(key_)) {
         return CachedScore{*hit, true};
     }
     if (const std::optional<double>* hit = parameterScores_.find(key_)) {
         return CachedScore{*hit, false};
     }
-    const auto remember = [this](const CachedScore& entry) {
-        (entry.parameterFree ? parameterFreeScores_ : parameterScores_).insert(key_, entry.score);
-    };
+    return std::nullopt;
+}
+
+// Scores the family keyed last by keyFamily.
+StructureSearch::CachedScore StructureSearch::computeFamily(ElementId childId,
+                                                           PriorSetting prior) {
     CachedScore entry;
     const BnNode* child = net_.findBnNode(childId);
     bool known = child != nullptr && counter_ != nullptr && prior >= 0;
@@ -134,7 +152,6 @@ std::optional<StructureSearch::CachedScore> StructureSearch::scoreFamily(
             entry.score = *sparse;
             entry.parameterFree = true;
             ++computed_;
-            remember(entry);
             return entry;
         }
     }
@@ -148,8 +165,43 @@ std::optional<StructureSearch::CachedScore> StructureSearch::scoreFamily(
             }
         }
     }
-    remember(entry);
     return entry;
+}
+
+StructureSearch::CandidateRow& StructureSearch::rowFor(ElementId childId,
+                                                       std::span<const ElementId> parents) {
+    const std::size_t width = static_cast<std::size_t>(net_.lastNodeId()) + 1;
+    if (rows_.size() < width) {
+        rows_.resize(width);
+    }
+    sortedParents_.assign(parents.begin(), parents.end());
+    std::sort(sortedParents_.begin(), sortedParents_.end());
+    CandidateRow& row = rows_[childId];
+    if (row.parents != sortedParents_ || row.prior != net_.priorSetting ||
+        row.added.size() != width) {
+        row.parents = sortedParents_;
+        row.prior = net_.priorSetting;
+        row.added.assign(width, RowScore{});
+    }
+    return row;
+}
+
+std::optional<double> StructureSearch::addedScore(CandidateRow& row, ElementId childId,
+                                                  std::span<const ElementId> parents,
+                                                  ElementId candidate) {
+    RowScore& entry = row.added[candidate];
+    if (entry.generation != kParameterFree && entry.generation != statsGeneration_) {
+        withCandidate_.assign(parents.begin(), parents.end());
+        withCandidate_.push_back(candidate);
+        // The family may have been scored as some node's current family: take the cached score.
+        keyFamily(childId, withCandidate_, row.prior);
+        const std::optional<CachedScore> hit = cachedFamily();
+        const CachedScore family = hit ? *hit : computeFamily(childId, row.prior);
+        entry.scored = family.score.has_value();
+        entry.score = family.score.value_or(0.0);
+        entry.generation = family.parameterFree ? kParameterFree : statsGeneration_;
+    }
+    return entry.scored ? std::optional<double>(entry.score) : std::nullopt;
 }
 
 GraphEdge* StructureSearch::edgeBetween(const BnNode& from, const BnNode& to) const {
@@ -165,13 +217,13 @@ GraphEdge* StructureSearch::edgeBetween(const BnNode& from, const BnNode& to) co
 // the caller's concern.
 std::optional<double> StructureSearch::reversalDelta(const BnNode& from, const BnNode& to,
                                                      double childDelta) {
-    std::vector<ElementId> parents = parentIds(from);
+    const std::vector<ElementId> parents = parentIds(from);
     const std::optional<double> before = familyScore(from.id(), parents);
     if (!before) {
         return std::nullopt;
     }
-    parents.push_back(to.id());
-    const std::optional<double> after = familyScore(from.id(), parents);
+    const std::optional<double> after =
+        addedScore(rowFor(from.id(), parents), from.id(), parents, to.id());
     if (!after) {
         return std::nullopt;
     }
@@ -191,6 +243,8 @@ void StructureSearch::evaluateNode(ElementId childId) {
     if (addBlocked_.size() <= childId) {
         addBlocked_.resize(static_cast<std::size_t>(childId) + 1);
     }
+    // reversalDelta may touch other rows, but rowFor sized them all here: no reallocation.
+    CandidateRow& row = rowFor(childId, parents);
     const std::size_t alreadyBlocked = addBlocked_[childId].size();
     for (BnNode* m : net_.bnNodes()) {
         if (m == child) {
@@ -213,7 +267,7 @@ void StructureSearch::evaluateNode(ElementId childId) {
                 continue;
             }
             const double childDelta = *removed - *current;
-            heap_.push({mId, childId, MoveKind::DeleteEdge, childDelta});
+            offer({mId, childId, MoveKind::DeleteEdge, childDelta});
             if (m->noParents() || child->noChildren() ||
                 forbids(*m, *child, MoveKind::ReverseEdge)) {
                 continue;
@@ -223,7 +277,7 @@ void StructureSearch::evaluateNode(ElementId childId) {
                 continue;
             }
             if (const std::optional<double> delta = reversalDelta(*m, *child, childDelta)) {
-                heap_.push({mId, childId, MoveKind::ReverseEdge, *delta});
+                offer({mId, childId, MoveKind::ReverseEdge, *delta});
             }
             continue;
         }
@@ -234,11 +288,8 @@ void StructureSearch::evaluateNode(ElementId childId) {
             blockAddition(mId, childId, alreadyBlocked);
             continue;
         }
-        parents.push_back(mId);
-        const std::optional<double> added = familyScore(childId, parents);
-        parents.pop_back();
-        if (added) {
-            heap_.push({mId, childId, MoveKind::AddEdge, *added - *current});
+        if (const std::optional<double> added = addedScore(row, childId, parents, mId)) {
+            offer({mId, childId, MoveKind::AddEdge, *added - *current});
         }
     }
 }
@@ -330,7 +381,7 @@ bool StructureSearch::refreshAfterMove(const Move& move) {
         const std::optional<double> without = before ? familyScore(toId, parents) : std::nullopt;
         if (without) {
             if (const auto delta = reversalDelta(*from, *to, *without - *before)) {
-                heap_.push({fromId, toId, MoveKind::ReverseEdge, *delta});
+                offer({fromId, toId, MoveKind::ReverseEdge, *delta});
             }
         }
     }
@@ -352,7 +403,8 @@ void StructureSearch::retestBlockedAdditions(ElementId fromId) {
         if (child == nullptr || child->noParents()) {
             continue;
         }
-        std::vector<ElementId> parents = parentIds(*child);
+        const std::vector<ElementId> parents = parentIds(*child);
+        CandidateRow& row = rowFor(toId, parents);
         std::optional<double> before;
         bool scored = false;
         std::erase_if(blocked, [&](ElementId parentId) {
@@ -368,11 +420,10 @@ void StructureSearch::retestBlockedAdditions(ElementId fromId) {
                 before = familyScore(toId, parents);
                 scored = true;
             }
-            parents.push_back(parentId);
-            const std::optional<double> after = before ? familyScore(toId, parents) : std::nullopt;
-            parents.pop_back();
+            const std::optional<double> after =
+                before ? addedScore(row, toId, parents, parentId) : std::nullopt;
             if (after) {
-                heap_.push({parentId, toId, MoveKind::AddEdge, *after - *before});
+                offer({parentId, toId, MoveKind::AddEdge, *after - *before});
             }
             return true;
         });

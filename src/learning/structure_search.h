@@ -38,6 +38,16 @@ inline constexpr std::uint64_t kMaxSearchFamilyCells = std::uint64_t{1} << 20;
 // close a cycle are kept per child; since adding an edge only makes more nodes reachable, they
 // are re-tested only after a move removed an edge, and only for children above that edge.
 // A move therefore costs the rescoring of its one or two families plus O(n) bookkeeping.
+//
+// The scores of a child's candidate families (its parents plus one more node) are kept in one
+// row per child, by candidate id, for as long as the child's parent set stays the same; entries
+// that depend on the parameters are dropped with the statsNet. A full evaluation on complete
+// data then reads rows instead of rescoring, and the rows, not the family cache, hold the n^2
+// candidate scores.
+//
+// A climb never chooses a move that does not improve the score, so a search made for one can
+// leave those out of the heap (improvingMovesOnly): the heap then holds a few moves per node
+// instead of n^2, and the choice among tied moves is unchanged.
 class StructureSearch {
   public:
     explicit StructureSearch(BayesNet& net);
@@ -46,6 +56,8 @@ class StructureSearch {
     void useStatsNet(const BayesNet& statsNet);
 
     MoveHeap& heap() { return heap_; }
+    // Keep only moves with a positive delta in the heap (see above); off by default.
+    void setImprovingMovesOnly(bool only) { improvingOnly_ = only; }
     // The (fromId, toId) pairs whose addition was found to close a cycle, by child id.
     std::vector<BlockedPairList::Pair> addBlockedPairs() const;
     BlockedPairList& reverseBlocked() { return reverseBlocked_; }
@@ -86,8 +98,39 @@ class StructureSearch {
         bool parameterFree = false;
     };
 
+    // A family's score with a cache lookup first; computeFamily always counts.
     std::optional<CachedScore> scoreFamily(ElementId childId, std::span<const ElementId> parents,
                                            PriorSetting prior);
+    CachedScore computeFamily(ElementId childId, PriorSetting prior);
+    // The cached score of the family keyed last, if any.
+    std::optional<CachedScore> cachedFamily() const;
+    // Sorts parents into family_ and the cache key into key_.
+    void keyFamily(ElementId childId, std::span<const ElementId> parents, PriorSetting prior);
+
+    // One row of candidate scores: the child's family with candidate id added, for the parent
+    // set `parents` (sorted) under `prior`.
+    struct RowScore {
+        double score = 0.0;
+        std::uint32_t generation = kUnscored;  // kParameterFree, or the statsNet it was counted on
+        bool scored = false;                   // false: the family cannot be scored
+    };
+    struct CandidateRow {
+        std::vector<ElementId> parents;
+        PriorSetting prior = kPriorUnset;
+        std::vector<RowScore> added;
+    };
+    static constexpr std::uint32_t kUnscored = 0;
+    static constexpr std::uint32_t kParameterFree = 1;
+    // The child's row, emptied first when it was kept for another parent set or prior.
+    CandidateRow& rowFor(ElementId childId, std::span<const ElementId> parents);
+    // Score of the child's family (parents) with candidate added, from the row.
+    std::optional<double> addedScore(CandidateRow& row, ElementId childId,
+                                     std::span<const ElementId> parents, ElementId candidate);
+    void offer(const Move& move) {
+        if (!improvingOnly_ || move.delta > 0) {
+            heap_.push(move);
+        }
+    }
     bool hasMissing(const BnNode& node) const;
     bool forbids(const BnNode& from, const BnNode& to, MoveKind kind) const {
         return order_.forbids(from, to, kind);
@@ -119,6 +162,12 @@ class StructureSearch {
     std::vector<std::vector<ElementId>> addBlocked_;  // by child id: the blocked parents
     BlockedPairList reverseBlocked_;
     AncestorIndex ancestors_;
+
+    bool improvingOnly_ = false;
+    std::vector<CandidateRow> rows_;  // by child id
+    std::uint32_t statsGeneration_ = kParameterFree + 1;  // never the tag of a free entry
+    std::vector<ElementId> sortedParents_;
+    std::vector<ElementId> withCandidate_;
 
     FamilyScoreCache parameterFreeScores_;
     FamilyScoreCache parameterScores_;  // dropped with the statsNet

@@ -146,6 +146,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
     keep();
 
     StructureSearch search(*net);
+    search.setImprovingMovesOnly(true);
     search.useStatsNet(*statsNet);
     std::deque<StoredNetwork> recent;
     int sinceReestimation = 0;

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "common/random.h"
+#include "inference/em.h"
 #include "learning/ancestor_index.h"
 #include "learning/structure_search.h"
 #include "support/planted_network.h"
@@ -64,6 +65,8 @@ class ReferenceSearch {
     explicit ReferenceSearch(BayesNet& net) : net_(net), order_(net), scorer_(net) {
         scorer_.useStatsNet(net);
     }
+
+    void useStatsNet(const BayesNet& statsNet) { scorer_.useStatsNet(statsNet); }
 
     bool evaluateAll() {
         addBlocked_.clear();
@@ -218,11 +221,22 @@ class ReferenceSearch {
         return tied[chosen];
     }
 
-    // Complete data only: a move is Applied or Rejected.
+    // Without linear parents or interventions: a move needs new parameters when a member of a
+    // family it changes, before or after the change, has missing values.
     ApplyResult applyMove(const Move& move) {
         BnNode& from = *net_.findBnNode(move.fromId);
         BnNode& to = *net_.findBnNode(move.toId);
         GraphEdge* edge = edgeBetween(from, to);
+        std::vector<ElementId> members = parentIds(to);
+        members.push_back(from.id());
+        members.push_back(to.id());
+        if (move.kind == MoveKind::ReverseEdge) {
+            const std::vector<ElementId> more = parentIds(from);
+            members.insert(members.end(), more.begin(), more.end());
+        }
+        const bool needsParameters =
+            std::any_of(members.begin(), members.end(),
+                        [&](ElementId id) { return net_.caseTable->hasMissing(id); });
         switch (move.kind) {
             case MoveKind::AddEdge:
                 if (to.noParents() || order_.forbids(from, to, MoveKind::AddEdge) ||
@@ -246,8 +260,12 @@ class ReferenceSearch {
                 EXPECT_TRUE(addEdge(net_, to, from));
                 break;
         }
-        EXPECT_TRUE(from.rebuildTables() && to.rebuildTables());
-        return ApplyResult::Applied;
+        // Only the changed families get new tables: the others keep their parameters.
+        EXPECT_TRUE(to.rebuildTables());
+        if (move.kind == MoveKind::ReverseEdge) {
+            EXPECT_TRUE(from.rebuildTables());
+        }
+        return needsParameters ? ApplyResult::NeedsReestimation : ApplyResult::Applied;
     }
 
     void clearMoves() {
@@ -309,12 +327,26 @@ struct Step {
     }
 };
 
-// A climb as the greedy worker runs it on complete data: a full evaluation every 15 moves.
+// A climb as the greedy worker runs it: a full evaluation every 15 moves and after every move
+// that needs new parameters. With reestimating, the parameters are estimated again by EM before
+// each full evaluation and the family counts come from a copy of the network made then.
 template <typename Search>
-std::vector<Step> climb(Search& search, BayesNet& net, std::uint64_t seed) {
+std::vector<Step> climb(Search& search, BayesNet& net, std::uint64_t seed, bool reestimating) {
     seedThreadRandom(seed);
     std::vector<Step> steps;
     double score = -1000.0 * static_cast<double>(net.nodeCount());
+    std::unique_ptr<BayesNet> statsNet;
+    const auto estimate = [&] {
+        if (!reestimating) {
+            return;
+        }
+        net.invalidateScore();
+        EXPECT_TRUE(reestimate(net));
+        statsNet = std::make_unique<BayesNet>();
+        EXPECT_TRUE(statsNet->workingCopy(net));
+        search.useStatsNet(*statsNet);
+    };
+    estimate();
     search.evaluateAll();
     int sinceFull = 0;
     while (steps.size() < 400) {
@@ -328,10 +360,11 @@ std::vector<Step> climb(Search& search, BayesNet& net, std::uint64_t seed) {
             continue;
         }
         score += move.delta;
-        if (++sinceFull < 15) {
+        if (++sinceFull < 15 && result == ApplyResult::Applied) {
             search.refreshAfterMove(move);
         } else {
             sinceFull = 0;
+            estimate();
             search.clearMoves();
             search.evaluateAll();
         }
@@ -339,10 +372,15 @@ std::vector<Step> climb(Search& search, BayesNet& net, std::uint64_t seed) {
     return steps;
 }
 
-// StructureSearch with the reference's calling convention.
+// StructureSearch with the reference's calling convention, keeping every move in its heap or
+// (as the greedy worker does) only the improving ones.
 struct SearchUnderTest {
-    explicit SearchUnderTest(BayesNet& net) : search(net) { search.useStatsNet(net); }
+    SearchUnderTest(BayesNet& net, bool improvingOnly) : search(net) {
+        search.setImprovingMovesOnly(improvingOnly);
+        search.useStatsNet(net);
+    }
     bool evaluateAll() { return search.evaluateAll(neverStops(), kNeverAbort); }
+    void useStatsNet(const BayesNet& statsNet) { search.useStatsNet(statsNet); }
     Move chooseMove(double score) { return search.chooseMove(score); }
     ApplyResult applyMove(const Move& move) { return search.applyMove(move); }
     void refreshAfterMove(const Move& move) { search.refreshAfterMove(move); }
@@ -353,9 +391,10 @@ struct SearchUnderTest {
 // A planted network's nodes with sampled complete data, starting from some of its edges
 // reversed and some left out (so that the climb deletes and reverses as well as adds), with a
 // root, a leaf and a few order constraints.
-std::unique_ptr<BayesNet> startingNetwork(std::uint64_t seed, PriorSetting prior) {
+std::unique_ptr<BayesNet> startingNetwork(std::uint64_t seed, PriorSetting prior,
+                                          double missing = 0.0) {
     const auto truth = testing::PlantedNetwork::draw(18, seed);
-    auto net = truth.emptyNetwork(truth.sample(300, seed + 1));
+    auto net = truth.emptyNetwork(truth.sample(300, seed + 1, missing));
     std::mt19937 rng(static_cast<unsigned>(seed));
     for (std::size_t i = 0; i < truth.size(); ++i) {
         for (std::uint32_t p : truth.parents[i]) {
@@ -398,18 +437,19 @@ TEST(IncrementalSearch, ClimbsMakeTheSameMovesAsTheLiteralReference) {
     std::size_t reversals = 0;
     std::size_t deletions = 0;
     std::size_t rejections = 0;
-    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    for (std::uint64_t run = 0; run < 12; ++run) {
+        const std::uint64_t seed = run % 6 + 1;
         const PriorSetting prior = seed % 2 == 0 ? 5 : 0;
         auto fast = startingNetwork(seed, prior);
         auto literal = startingNetwork(seed, prior);
-        SearchUnderTest underTest(*fast);
+        SearchUnderTest underTest(*fast, run >= 6);
         ReferenceSearch reference(*literal);
-        const std::vector<Step> expected = climb(reference, *literal, seed);
-        const std::vector<Step> actual = climb(underTest, *fast, seed);
+        const std::vector<Step> expected = climb(reference, *literal, seed, false);
+        const std::vector<Step> actual = climb(underTest, *fast, seed, false);
         ASSERT_GT(expected.size(), 5u);
-        ASSERT_EQ(actual.size(), expected.size()) << "seed " << seed;
+        ASSERT_EQ(actual.size(), expected.size()) << "run " << run;
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            ASSERT_TRUE(actual[i] == expected[i]) << "seed " << seed << " step " << i;
+            ASSERT_TRUE(actual[i] == expected[i]) << "run " << run << " step " << i;
             reversals += expected[i].move.kind == MoveKind::ReverseEdge ? 1 : 0;
             deletions += expected[i].move.kind == MoveKind::DeleteEdge ? 1 : 0;
             rejections += expected[i].result == ApplyResult::Rejected ? 1 : 0;
@@ -420,6 +460,36 @@ TEST(IncrementalSearch, ClimbsMakeTheSameMovesAsTheLiteralReference) {
     EXPECT_GT(reversals, 0u);
     EXPECT_GT(deletions, 0u);
     EXPECT_GT(rejections + reversals, 0u);
+}
+
+// With missing values every move that touches them is followed by EM and a full evaluation on
+// the new parameters: candidate scores kept from the old parameters must not survive it.
+TEST(IncrementalSearch, ClimbsWithMissingValuesMakeTheSameMovesAsTheLiteralReference) {
+    std::size_t reestimations = 0;
+    for (std::uint64_t run = 0; run < 4; ++run) {
+        const std::uint64_t seed = run % 2 + 11;
+        const PriorSetting prior = seed % 2 == 0 ? 5 : 0;
+        auto fast = startingNetwork(seed, prior, 0.05);
+        auto literal = startingNetwork(seed, prior, 0.05);
+        SearchUnderTest underTest(*fast, run >= 2);
+        ReferenceSearch reference(*literal);
+        const std::vector<Step> expected = climb(reference, *literal, seed, true);
+        const std::vector<Step> actual = climb(underTest, *fast, seed, true);
+        ASSERT_GT(expected.size(), 5u);
+        ASSERT_EQ(actual.size(), expected.size()) << "run " << run;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_TRUE(actual[i] == expected[i])
+                << "run " << run << " step " << i << ": " << actual[i].move.fromId << "->"
+                << actual[i].move.toId << " " << static_cast<int>(actual[i].move.kind) << " "
+                << actual[i].move.delta << " " << static_cast<int>(actual[i].result) << " vs "
+                << expected[i].move.fromId << "->" << expected[i].move.toId << " "
+                << static_cast<int>(expected[i].move.kind) << " " << expected[i].move.delta << " "
+                << static_cast<int>(expected[i].result);
+            reestimations += expected[i].result == ApplyResult::NeedsReestimation ? 1 : 0;
+        }
+        EXPECT_TRUE(sameStructure(*fast, StoredNetwork::fromNetwork(*literal)));
+    }
+    EXPECT_GT(reestimations, 0u);
 }
 
 // After random additions, deletions and reversals, the incrementally kept ancestor sets equal

@@ -21,8 +21,7 @@ QColor colourOf(PriorSetting prior) {
 }
 
 QString priorName(PriorSetting prior) {
-    return prior == 0 ? QStringLiteral("uniform prior =1")
-                      : QStringLiteral("%1 divided by cpd size").arg(prior);
+    return QStringLiteral("prior %1").arg(prior);
 }
 
 }  // namespace

@@ -15,11 +15,6 @@ namespace quillmap {
 
 namespace {
 
-constexpr const char* kGreedyCaption = "Set the threshold for high-scoring networks ... ";
-constexpr const char* kRandomizationCaption = "Randomization";
-constexpr const char* kPhaseOneCaption = "Learning Phase I - greedy search";
-constexpr const char* kPhaseTwoCaption = "Phase II - Local Changes";
-constexpr const char* kFinishingText = "Please wait, the process is finishing up ...";
 constexpr const char* kInvalidInput = "Input is not valid";
 
 // The number at the start of the text as atoi reads it (0 without digits); nothing when it
@@ -77,13 +72,21 @@ LearningRun::LearningRun(const CanvasNet& network, RunMode mode, Prompter& promp
         for (PriorSetting prior : priors_) {
             addJob(WorkerKind::LocalChange, prior);
         }
-        caption_ = kGreedyCaption;
     } else {
         for (PriorSetting prior : priors_) {
             addJob(WorkerKind::Randomization, prior);
         }
-        caption_ = kRandomizationCaption;
     }
+}
+
+RunPhase LearningRun::phase() const {
+    if (closed()) {
+        return RunPhase::Closed;
+    }
+    if (!started_) {
+        return RunPhase::Waiting;
+    }
+    return phaseTwo_ ? RunPhase::PhaseTwo : RunPhase::PhaseOne;
 }
 
 LearningRun::~LearningRun() {
@@ -208,9 +211,7 @@ StartOutcome LearningRun::start(const StartRequest& request) {
     }
 
     started_ = true;
-    cancelTimerActive_ = true;
     checkpointTimerActive_ = mode_ == RunMode::GreedyLearning;
-    cancelEnabled_ = false;
     const std::size_t n = priors_.size();
     for (std::size_t i = 0; i < n; ++i) {
         records_[priors_[i]].searchCount += 1;
@@ -228,7 +229,6 @@ StartOutcome LearningRun::start(const StartRequest& request) {
             startChangeJob(priors_[i], n + i, std::move(first));
         }
     }
-    caption_ = kPhaseOneCaption;
     stop_.reset();
     return StartOutcome::Started;
 }
@@ -250,7 +250,7 @@ void LearningRun::startChangeJob(PriorSetting prior, std::size_t slot, StoredNet
     launch(std::move(job));
 }
 
-// ------------------------------------------------------------------------- Cancel, timers
+// ------------------------------------------------------------------------- Cancel, timer
 
 void LearningRun::cancel() {
     if (closed()) {
@@ -264,18 +264,6 @@ void LearningRun::cancel() {
         return;
     }
     stop_.requestStop();
-    cancelEnabled_ = false;
-    statusText_ = kFinishingText;
-    cancelTimerActive_ = false;
-}
-
-void LearningRun::onCancelTimer() {
-    if (!cancelTimerActive_) {
-        return;
-    }
-    cancelEnabled_ = stop_.level() == 0 &&
-                     std::all_of(records_.begin(), records_.end(),
-                                 [](const auto& entry) { return entry.second.searchCount > 0; });
 }
 
 void LearningRun::onCheckpointTimer() {
@@ -294,8 +282,6 @@ void LearningRun::writeCheckpointNow() {
 
 void LearningRun::close(CloseReason reason) {
     closeReason_ = reason;
-    cancelEnabled_ = false;
-    cancelTimerActive_ = false;
     checkpointTimerActive_ = false;
     if (reason == CloseReason::Ok) {
         stop_.reset();
@@ -523,7 +509,6 @@ void LearningRun::restartGreedy(std::unique_ptr<SearchJob> job) {
         candidates.erase(candidates.begin());
         startChangeJob(priors_[i], priors_.size() + i, std::move(first));
     }
-    caption_ = kPhaseTwoCaption;
     phaseTwo_ = true;
 }
 

@@ -49,11 +49,17 @@ enum class StartOutcome {
 
 enum class CloseReason { None, Ok, Cancel };
 
-// The controller of a greedy learning run or a randomization run, without its window. It owns
+// Where a run is: waiting for Start, climbing (Phase I; a randomization run stays here),
+// exploring local changes alongside the climbs (Phase II), or closed. A stop request is
+// orthogonal: see LearningRun::stopping().
+enum class RunPhase { Waiting, PhaseOne, PhaseTwo, Closed };
+
+// The scheduler of a greedy learning run or a randomization run, without its window. It owns
 // a canvas copy of the network, the stop request, the jobs while they are not running, and per
 // prior setting the lists of high-scoring networks and the statistics of the cutoff. It runs
-// on one thread only: the caller's, which hands it the workers' results and the timer ticks
-// (see learning/run_driver.h). Jobs start through the launcher; each comes back as one result.
+// on one thread only: the caller's, which hands it the workers' results and the checkpoint
+// timer's ticks (see learning/run_driver.h). Jobs start through the launcher; each comes back
+// as one result. What a window shows of the run (caption, status, buttons) is RunControls'.
 class LearningRun {
   public:
     // network must have its ids compacted (learning works on copies that share its data).
@@ -69,22 +75,15 @@ class LearningRun {
     // run closes when every running job has reported.
     void cancel();
     void onResult(WorkerResult result);
-    void onCancelTimer();
     void onCheckpointTimer();
 
     RunMode mode() const { return mode_; }
     bool started() const { return started_; }
     bool phaseTwo() const { return phaseTwo_; }
+    RunPhase phase() const;
     bool stopping() const { return started_ && !closed() && stop_.level() != 0; }
     bool closed() const { return closeReason_ != CloseReason::None; }
     CloseReason closeReason() const { return closeReason_; }
-
-    // The dialog's caption, status label and button states.
-    const std::string& caption() const { return caption_; }
-    const std::string& statusText() const { return statusText_; }
-    bool startEnabled() const { return !started_ && !closed(); }
-    bool cancelEnabled() const { return cancelEnabled_; }
-    bool cancelTimerActive() const { return cancelTimerActive_; }
     bool checkpointTimerActive() const { return checkpointTimerActive_; }
 
     const LearningSettings& settings() const { return settings_; }
@@ -99,6 +98,8 @@ class LearningRun {
     unsigned finished() const { return finished_; }
     // Jobs started and not yet reported.
     unsigned jobsRunning() const { return running_; }
+    // Jobs launched since Start, restarts and retried attempts included.
+    std::uint64_t jobsLaunched() const { return jobsLaunched_; }
     // Jobs that failed before their work while no stop was pending (each stops the run); the
     // job Phase II starts with nothing left to explore is not counted.
     unsigned failedJobs() const { return failedJobs_; }
@@ -157,10 +158,6 @@ class LearningRun {
     bool started_ = false;
     bool phaseTwo_ = false;
     CloseReason closeReason_ = CloseReason::None;
-    std::string caption_;
-    std::string statusText_;
-    bool cancelEnabled_ = true;
-    bool cancelTimerActive_ = false;
     bool checkpointTimerActive_ = false;
 };
 

@@ -14,11 +14,9 @@ DriveReport driveRun(LearningRun& run, ResultChannel& results, const DriveOption
     const auto atLeastOneMillisecond = [](Clock::duration interval) {
         return std::max<Clock::duration>(interval, std::chrono::milliseconds(1));
     };
-    const Clock::duration cancelInterval = atLeastOneMillisecond(run.settings().cancelInterval);
     const Clock::duration checkpointInterval =
         atLeastOneMillisecond(run.settings().checkpointInterval);
     const Clock::duration progressInterval = atLeastOneMillisecond(options.progressInterval);
-    Clock::time_point nextCancel = begin + cancelInterval;
     Clock::time_point nextCheckpoint = begin + checkpointInterval;
     Clock::time_point nextProgress = begin + progressInterval;
     // Without a time limit the limit never comes.
@@ -26,7 +24,7 @@ DriveReport driveRun(LearningRun& run, ResultChannel& results, const DriveOption
         options.timeLimit ? begin + *options.timeLimit : Clock::time_point::max();
 
     while (!run.closed()) {
-        Clock::time_point deadline = std::min(nextCancel, nextCheckpoint);
+        Clock::time_point deadline = nextCheckpoint;
         if (options.progress) {
             deadline = std::min(deadline, nextProgress);
         }
@@ -51,10 +49,6 @@ DriveReport driveRun(LearningRun& run, ResultChannel& results, const DriveOption
         if (!report.timeLimitReached && now >= limit) {
             report.timeLimitReached = true;
             run.cancel();
-        }
-        if (now >= nextCancel) {
-            run.onCancelTimer();
-            nextCancel = now + cancelInterval;
         }
         if (now >= nextCheckpoint) {
             run.onCheckpointTimer();

@@ -29,8 +29,9 @@ struct DriveReport {
 };
 
 // Runs a started learning run on the calling thread until it closes: waits on the channel
-// until the next timer is due, hands it every result and every timer tick (at the run's
-// intervals), and requests a stop at the time limit or on request.
+// until the next checkpoint is due, hands it every result and every checkpoint tick (at the
+// run's interval), and requests a stop at the time limit or on request. Without a window there
+// is no Cancel button, so the cancel timer has nothing to do here.
 DriveReport driveRun(LearningRun& run, ResultChannel& results, const DriveOptions& options = {});
 
 }  // namespace quillmap

@@ -1,12 +1,33 @@
 #include "learning/worker_threads.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <system_error>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace quillmap {
 
 namespace {
+
+// Workers yield to the user interface and to other programs: on Linux a thread has a nice value
+// of its own, raised here for the calling thread only. Best effort; a refusal changes nothing.
+void lowerThisThreadsPriority() {
+#ifdef __linux__
+    constexpr int kBelowNormal = 5;
+    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0 && current < kBelowNormal) {
+        setpriority(PRIO_PROCESS, thread, kBelowNormal);
+    }
+#endif
+}
 
 WorkerResult failedBeforeWork(WorkerKind kind, std::unique_ptr<SearchJob> job) {
     WorkerResult result;
@@ -53,6 +74,7 @@ void WorkerThreads::startLocked(Work work) {
 }
 
 void WorkerThreads::run(Slot* slot) {
+    lowerThisThreadsPriority();
     Work work;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -5,6 +5,7 @@
 
 #include "editing/node_properties.h"
 #include "learning/run_files.h"
+#include "ui/dialogs/computation_dialog.h"
 #include "model/bayes_net.h"
 
 class QWidget;
@@ -28,7 +29,13 @@ struct DialogServices {
     std::function<void(QWidget* parent, CVukoDoc& document, RunMode mode)> runLearning;
 };
 
-// The application's own dialogs.
+// The application's own dialogs; runLearning is runComputationDialog with default options.
 DialogServices applicationDialogs();
+
+// The modal "Computation" dialog on the document's network (its ids compacted first), run with
+// exec(). Returns QDialog::Accepted when the run ended with every expected job reported,
+// QDialog::Rejected when it was cancelled before any job started or could not open.
+int runComputationDialog(QWidget* parent, CVukoDoc& document, RunMode mode,
+                         const ComputationOptions& options);
 
 }  // namespace quillmap

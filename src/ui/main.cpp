@@ -1,5 +1,6 @@
 // quillmap-gui: the desktop application. Started as "quillmap-gui [FILE.bn | FILE.matrix]", or
-// with --render to draw a network into a picture without a window.
+// with --render to draw a network into a picture without a window, or with --learning-picture to
+// picture the learning dialog during a short run.
 #include <QApplication>
 #include <chrono>
 
@@ -8,10 +9,14 @@
 #include "ui/cmain_frame.h"
 #include "ui/dialogs/qt_prompter.h"
 #include "ui/number_locale.h"
+#include "ui/learning_picture.h"
 #include "ui/render_command.h"
 
 int main(int argc, char** argv) {
     if (const std::optional<int> status = quillmap::renderFromArguments(argc, argv)) {
+        return *status;
+    }
+    if (const std::optional<int> status = quillmap::learningPictureFromArguments(argc, argv)) {
         return *status;
     }
     QApplication application(argc, argv);

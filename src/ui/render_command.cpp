@@ -9,6 +9,7 @@
 
 #include "common/user_error.h"
 #include "model/network_file.h"
+#include "ui/number_locale.h"
 #include "ui/picture_export.h"
 
 namespace quillmap {
@@ -61,6 +62,7 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication application(argc, argv);
+    useCNumberLocale();
     std::unique_ptr<CanvasNet> net;
     try {
         net = readNetworkFile(network);

@@ -2,6 +2,7 @@
 
 #include "learning/learning_run.h"
 #include "learning/progress_files.h"
+#include "learning/run_controls.h"
 #include "learning/run_files.h"
 #include "model/network_file.h"
 #include "run_fixtures.h"
@@ -17,13 +18,21 @@ using testing::readFile;
 using testing::stored;
 using Status = WorkerResult::Status;
 
-// A run on the tiny network whose jobs stay with the test until it answers them.
+// A run on the tiny network whose jobs stay with the test until it answers them; its controls
+// follow it as the dialog makes them.
 struct FakeRun {
     explicit FakeRun(RunMode mode = RunMode::GreedyLearning, LearningSettings settings = {}) {
         run = std::make_unique<LearningRun>(tiny.net, mode, prompter, launcher, settings);
+        controls = std::make_unique<RunControls>(*run);
     }
     StartOutcome start(const std::string& typed = "10") {
-        return run->start({typed, false, std::nullopt, dir.path()});
+        const StartOutcome outcome = run->start({typed, false, std::nullopt, dir.path()});
+        controls->afterStart();
+        return outcome;
+    }
+    void cancel() {
+        run->cancel();
+        controls->afterCancel();
     }
     std::unique_ptr<SearchJob> job(std::size_t i) {
         EXPECT_LT(i, launcher.jobs.size());
@@ -32,6 +41,7 @@ struct FakeRun {
     }
     void answer(std::size_t i, std::vector<StoredNetwork> kept, std::vector<double> trace = {}) {
         run->onResult(finished(job(i), std::move(kept), std::move(trace)));
+        controls->refresh();
     }
     std::string file(const std::filesystem::path& name) const {
         return readFile(dir.path() / name);
@@ -42,6 +52,7 @@ struct FakeRun {
     testing::KeepingLauncher launcher;
     testing::TinyNetwork tiny;
     std::unique_ptr<LearningRun> run;
+    std::unique_ptr<RunControls> controls;
 };
 
 std::vector<double> descending(double from, int count) {
@@ -57,9 +68,9 @@ TEST(LearningRun, ConstructionScoresTheCopyUnderBothPriorsAndWaits) {
     EXPECT_EQ(r.run->priors(), (std::vector<PriorSetting>{0, 5}));
     EXPECT_TRUE(r.run->baseNet().scoreCache.find(0).has_value());
     EXPECT_TRUE(r.run->baseNet().scoreCache.find(5).has_value());
-    EXPECT_EQ(r.run->caption(), "Set the threshold for high-scoring networks ... ");
-    EXPECT_TRUE(r.run->startEnabled());
-    EXPECT_EQ(FakeRun(RunMode::Randomization).run->caption(), "Randomization");
+    EXPECT_EQ(r.controls->caption(), "Set the threshold for high-scoring networks ... ");
+    EXPECT_TRUE(r.controls->startEnabled());
+    EXPECT_EQ(FakeRun(RunMode::Randomization).controls->caption(), "Randomization");
 }
 
 TEST(LearningRun, StartAcceptsOnlyValidNumbers) {
@@ -119,8 +130,8 @@ TEST(LearningRun, StartMakesTheFolderAndOneGreedyJobPerPrior) {
         EXPECT_EQ(r.launcher.environments[i].outputFolder, r.dir.path());
     }
     EXPECT_EQ(r.run->record(0).searchCount, 1u);
-    EXPECT_EQ(r.run->caption(), "Learning Phase I - greedy search");
-    EXPECT_FALSE(r.run->startEnabled());
+    EXPECT_EQ(r.controls->caption(), "Learning Phase I - greedy search");
+    EXPECT_FALSE(r.controls->startEnabled());
     EXPECT_EQ(r.file("~climb0.txt"), "counter_prior0_search=0\n");
     EXPECT_EQ(r.file("~climb5.txt"), "counter_prior5_search=0\n");
     EXPECT_EQ(r.file("~change0.txt"), "");
@@ -139,19 +150,19 @@ TEST(LearningRun, StartMakesTheFolderAndOneGreedyJobPerPrior) {
 TEST(LearningRun, CancelTimerEnablesCancelWhileRunning) {
     FakeRun r;
     r.start();
-    EXPECT_FALSE(r.run->cancelEnabled());
-    r.run->onCancelTimer();
-    EXPECT_TRUE(r.run->cancelEnabled());
-    r.run->cancel();
-    EXPECT_FALSE(r.run->cancelEnabled());
-    EXPECT_FALSE(r.run->cancelTimerActive());
-    r.run->onCancelTimer();
-    EXPECT_FALSE(r.run->cancelEnabled());
+    EXPECT_FALSE(r.controls->cancelEnabled());
+    r.controls->onCancelTimer();
+    EXPECT_TRUE(r.controls->cancelEnabled());
+    r.cancel();
+    EXPECT_FALSE(r.controls->cancelEnabled());
+    EXPECT_FALSE(r.controls->cancelTimerActive());
+    r.controls->onCancelTimer();
+    EXPECT_FALSE(r.controls->cancelEnabled());
 }
 
 TEST(LearningRun, CancelBeforeStartClosesAtOnce) {
     FakeRun r;
-    r.run->cancel();
+    r.cancel();
     EXPECT_EQ(r.run->closeReason(), CloseReason::Cancel);
     EXPECT_EQ(r.start(), StartOutcome::Closed);
     EXPECT_TRUE(r.launcher.jobs.empty());
@@ -160,10 +171,10 @@ TEST(LearningRun, CancelBeforeStartClosesAtOnce) {
 TEST(LearningRun, CancelAfterStartWaitsForEveryRunningJob) {
     FakeRun r;
     r.start();
-    r.run->cancel();
+    r.cancel();
     EXPECT_TRUE(r.run->stopping());
     EXPECT_EQ(r.run->stopFlag().level(), 1u);
-    EXPECT_EQ(r.run->statusText(), "Please wait, the process is finishing up ...");
+    EXPECT_EQ(r.controls->statusText(), "Please wait, the process is finishing up ...");
     r.answer(0, {stored({{1, 2}}, {{0, -10.0}}, 0)}, {-12.0, -10.0});
     EXPECT_FALSE(r.run->closed());
     EXPECT_EQ(r.launcher.jobs.size(), 2u);  // nothing restarts while stopping
@@ -183,7 +194,7 @@ TEST(LearningRun, CheckpointTimerWritesOnlyWhileNoStopIsPending) {
     r.run->onCheckpointTimer();
     const std::string once = r.file("~bothgood.txt");
     EXPECT_GT(once.size(), header.size());
-    r.run->cancel();
+    r.cancel();
     r.run->onCheckpointTimer();
     EXPECT_EQ(r.file("~bothgood.txt"), once);
 }
@@ -237,7 +248,8 @@ TEST(LearningRun, PhaseTwoExploresCandidatesAndChangedNetworksUntilNothingIsLeft
     // Both priors have more greedy jobs than the limit and a candidate: Phase II.
     ASSERT_EQ(r.launcher.jobs.size(), 6u);
     EXPECT_TRUE(r.run->phaseTwo());
-    EXPECT_EQ(r.run->caption(), "Phase II - Local Changes");
+    EXPECT_EQ(r.run->phase(), RunPhase::PhaseTwo);
+    EXPECT_EQ(r.controls->caption(), "Phase II - Local Changes");
     EXPECT_EQ(r.launcher.jobs[4]->worker, WorkerKind::LocalChange);
     EXPECT_EQ(r.launcher.jobs[4]->prior, 0);
     ASSERT_EQ(r.launcher.jobs[4]->stored.size(), 1u);
@@ -307,18 +319,27 @@ TEST(LearningRun, AStructureAlreadyTestedDoesNotBecomeACandidateAgain) {
 TEST(LearningRun, AJobThatFailsBeforeItsWorkStopsTheRun) {
     FakeRun r;
     r.start();
+    r.controls->onCancelTimer();
+    EXPECT_TRUE(r.controls->cancelEnabled());
     r.run->onResult(failed(r.job(0), Status::FailedBeforeWork));
     EXPECT_TRUE(r.run->stopping());
     EXPECT_EQ(r.run->failedJobs(), 1u);
+    // Not a Cancel: no status text, but the next tick of the cancel timer disables Cancel.
+    r.controls->refresh();
+    EXPECT_EQ(r.controls->statusText(), "");
+    r.controls->onCancelTimer();
+    EXPECT_FALSE(r.controls->cancelEnabled());
     r.answer(1, {});
     EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
+    EXPECT_EQ(r.run->phase(), RunPhase::Closed);
+    EXPECT_FALSE(r.controls->cancelTimerActive());
     EXPECT_EQ(r.launcher.jobs.size(), 2u);
 }
 
 TEST(LearningRun, RandomizationSavesTheRequestedNetworksPerPriorThenCloses) {
     FakeRun r(RunMode::Randomization);
     ASSERT_EQ(r.start("3"), StartOutcome::Started);
-    EXPECT_EQ(r.run->caption(), "Learning Phase I - greedy search");
+    EXPECT_EQ(r.controls->caption(), "Learning Phase I - greedy search");
     ASSERT_EQ(r.launcher.jobs.size(), 2u);
     EXPECT_TRUE(r.launcher.jobs[0]->randomStart);
     EXPECT_EQ(r.launcher.jobs[0]->worker, WorkerKind::Randomization);
@@ -368,7 +389,7 @@ TEST(LearningRun, FailedRandomAttemptsAreRetriedUpToTheBound) {
 TEST(LearningRun, AnAttemptStoppedByCancelCountsAsFinished) {
     FakeRun r(RunMode::Randomization);
     r.start("5");
-    r.run->cancel();
+    r.cancel();
     r.run->onResult(failed(r.job(0), Status::AttemptFailed));
     r.answer(1, {stored({{1, 2}}, {{5, -20.0}}, 5)});
     EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
@@ -493,7 +514,7 @@ TEST(LearningRun, ContinuingFromNetworksOfOtherNodesImportsNothing) {
     EXPECT_EQ(r.prompter.texts(),
               std::vector<std::string>{"Fail to import, networks are not the same"});
     EXPECT_TRUE(r.run->record(0).changed.empty());
-    EXPECT_TRUE(r.run->startEnabled());
+    EXPECT_TRUE(r.controls->startEnabled());
     // No folder chosen: Start ends too, and the run still waits.
     r.prompter.answers = {Answer::Yes};
     EXPECT_EQ(r.run->start({"10", std::nullopt, std::nullopt, r.dir.path()}),

@@ -1,0 +1,289 @@
+#include "ui/dialogs/computation_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+#include "common/number_format.h"
+#include "ui/dialogs/learning_chart.h"
+#include "ui/dialogs/qt_prompter.h"
+
+namespace quillmap {
+
+namespace {
+
+QString phaseText(const LearningRun& run) {
+    if (run.closed()) {
+        return QStringLiteral("ended");
+    }
+    if (run.stopping()) {
+        return QStringLiteral("finishing up");
+    }
+    switch (run.phase()) {
+    case RunPhase::Waiting:
+        return QStringLiteral("waiting for Start");
+    case RunPhase::PhaseOne:
+        return run.mode() == RunMode::Randomization ? QStringLiteral("randomization")
+                                                    : QStringLiteral("Phase I, greedy search");
+    case RunPhase::PhaseTwo:
+        return QStringLiteral("Phase II, greedy search and local changes");
+    case RunPhase::Closed:
+        break;
+    }
+    return QStringLiteral("ended");
+}
+
+QString elapsedText(double seconds) {
+    const auto whole = static_cast<long long>(seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg((whole / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Prompter& prompter,
+                                     ComputationOptions options, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), options_(std::move(options)) {
+    // Set before any worker exists: each push asks the user-interface thread, by a queued
+    // call, to take what has arrived.
+    results_.setNotify([this] {
+        if (!takePosted_.exchange(true)) {
+            QMetaObject::invokeMethod(this, [this] { takeResults(); }, Qt::QueuedConnection);
+        }
+    });
+    threads_ = std::make_unique<WorkerThreads>(results_, options_.workerThreads);
+    run_ = std::make_unique<LearningRun>(network, mode, prompter_, *threads_, options_.settings);
+    controls_ = std::make_unique<RunControls>(*run_);
+
+    setModal(true);
+    setObjectName(QStringLiteral("Computation"));
+
+    auto* definition =
+        new QLabel(QStringLiteral("Definition of high-scoring networks:  percentage threshold"));
+    numberEdit_ = new QLineEdit;
+    numberEdit_->setObjectName(QStringLiteral("number"));
+    numberEdit_->setMaximumWidth(80);
+    percentLabel_ = new QLabel(QStringLiteral("%"));
+    auto* iterations = new QLabel(QStringLiteral("Iterations:"));
+    statusLabel_ = new QLabel;
+    statusLabel_->setObjectName(QStringLiteral("status"));
+    maxReachedLabel_ = new QLabel;
+    maxReachedCaption_ = new QLabel(QStringLiteral("Max reached"));
+    // These labels belong to the dialog but stay hidden; the status label's text is still set.
+    for (QLabel* hidden : {iterations, statusLabel_, maxReachedLabel_, maxReachedCaption_}) {
+        hidden->hide();
+    }
+    if (mode == RunMode::Randomization) {
+        percentLabel_->hide();
+    }
+    startButton_ = new QPushButton(QStringLiteral("Start"));
+    startButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+
+    auto* top = new QGridLayout;
+    top->addWidget(definition, 0, 0);
+    top->addWidget(numberEdit_, 0, 1);
+    top->addWidget(percentLabel_, 0, 2);
+    top->addWidget(iterations, 1, 0);
+    top->addWidget(statusLabel_, 1, 1);
+    top->addWidget(maxReachedLabel_, 2, 0);
+    top->addWidget(maxReachedCaption_, 2, 1);
+    top->setColumnStretch(3, 1);
+
+    phaseLabel_ = new QLabel;
+    jobsLabel_ = new QLabel;
+    elapsedLabel_ = new QLabel;
+    auto* live = new QHBoxLayout;
+    for (QLabel* label : {phaseLabel_, jobsLabel_, elapsedLabel_}) {
+        live->addWidget(label);
+    }
+    live->addStretch(1);
+
+    chart_ = new LearningChart;
+    saveChartButton_ = new QPushButton(QStringLiteral("Save Chart..."));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(saveChartButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(startButton_);
+    buttons->addWidget(cancelButton_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(live);
+    layout->addWidget(chart_, 1);
+    layout->addLayout(buttons);
+
+    connect(startButton_, &QPushButton::clicked, this, [this] { pressStart(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { pressCancel(); });
+    connect(saveChartButton_, &QPushButton::clicked, this, [this] { saveChart(); });
+
+    connect(&cancelTimer_, &QTimer::timeout, this, [this] {
+        controls_->onCancelTimer();
+        updateView();
+    });
+    connect(&checkpointTimer_, &QTimer::timeout, this, [this] { run_->onCheckpointTimer(); });
+    connect(&liveTimer_, &QTimer::timeout, this, [this] { updateLiveView(); });
+
+    updateView();
+    updateLiveView();
+}
+
+ComputationDialog::~ComputationDialog() {
+    // Stops the run and joins its workers while the channel and this object still exist.
+    controls_.reset();
+    run_.reset();
+    threads_.reset();
+}
+
+void ComputationDialog::startWith(const QString& number) {
+    numberEdit_->setText(number);
+    startButton_->click();
+}
+
+double ComputationDialog::secondsSinceStart() const {
+    return sinceStart_.isValid() ? static_cast<double>(sinceStart_.elapsed()) / 1000.0 : 0.0;
+}
+
+void ComputationDialog::pressStart() {
+    if (!controls_->startEnabled()) {
+        return;
+    }
+    StartRequest request;
+    request.typedNumber = toStdString(numberEdit_->text());
+    request.continuePreviousWork = options_.continuePreviousWork;
+    request.outputFolder = options_.outputFolder;
+    const StartOutcome outcome = run_->start(request);
+    controls_->afterStart();
+    if (outcome == StartOutcome::Started) {
+        sinceStart_.start();
+        const auto interval = [](std::chrono::milliseconds value) {
+            return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+                value.count(), 1, std::numeric_limits<int>::max()));
+        };
+        cancelTimer_.start(interval(run_->settings().cancelInterval));
+        if (run_->checkpointTimerActive()) {
+            checkpointTimer_.start(interval(run_->settings().checkpointInterval));
+        }
+        liveTimer_.start(interval(options_.liveViewInterval));
+    }
+    updateView();
+    updateLiveView();
+    if (run_->closed()) {
+        finish();
+    }
+}
+
+void ComputationDialog::pressCancel() {
+    if (run_->closed()) {
+        return;
+    }
+    run_->cancel();
+    controls_->afterCancel();
+    if (!controls_->cancelTimerActive()) {
+        cancelTimer_.stop();
+    }
+    updateView();
+    updateLiveView();
+    if (run_->closed()) {
+        finish();
+    }
+}
+
+void ComputationDialog::reject() {
+    if (cancelButton_->isEnabled()) {
+        pressCancel();
+    }
+}
+
+void ComputationDialog::takeResults() {
+    takePosted_.store(false);
+    while (!run_->closed()) {
+        std::optional<WorkerResult> result = results_.take();
+        if (!result) {
+            break;
+        }
+        observe(*result);
+        run_->onResult(std::move(*result));
+    }
+    controls_->refresh();
+    updateView();
+    updateLiveView();
+    if (run_->closed()) {
+        finish();
+    }
+}
+
+// What the chart learns from a result before the run takes it: the final score of a greedy
+// job that ran.
+void ComputationDialog::observe(const WorkerResult& result) {
+    if (result.kind != WorkerKind::Greedy || result.status != WorkerResult::Status::Finished ||
+        !result.job || result.job->trace.empty() || run_->stopping()) {
+        return;
+    }
+    chart_->addFinishedJob(result.job->prior, secondsSinceStart(), result.job->trace.back());
+}
+
+void ComputationDialog::updateView() {
+    setWindowTitle(toQString(controls_->caption()));
+    statusLabel_->setText(toQString(controls_->statusText()));
+    startButton_->setEnabled(controls_->startEnabled());
+    cancelButton_->setEnabled(controls_->cancelEnabled());
+    numberEdit_->setEnabled(controls_->startEnabled());
+}
+
+void ComputationDialog::updateLiveView() {
+    const double seconds = secondsSinceStart();
+    phaseLabel_->setText(QStringLiteral("Phase: ") + phaseText(*run_));
+    jobsLabel_->setText(QStringLiteral("Jobs started: %1").arg(run_->jobsLaunched()));
+    elapsedLabel_->setText(QStringLiteral("Elapsed: ") + elapsedText(seconds));
+    if (!run_->started()) {
+        return;
+    }
+    for (PriorSetting prior : run_->priors()) {
+        const double best = run_->record(prior).best;
+        if (!isScoreSet(best)) {
+            continue;
+        }
+        const auto shown = shownBest_.find(prior);
+        if (shown == shownBest_.end() || shown->second != best) {
+            chart_->addBest(prior, seconds, best);
+            shownBest_[prior] = best;
+        }
+    }
+    chart_->extendTo(seconds);
+}
+
+void ComputationDialog::finish() {
+    cancelTimer_.stop();
+    checkpointTimer_.stop();
+    liveTimer_.stop();
+    updateView();
+    if (run_->closeReason() == CloseReason::Ok) {
+        accept();
+    } else {
+        QDialog::reject();
+    }
+}
+
+void ComputationDialog::saveChart() {
+    const std::filesystem::path path = prompter_.chooseSaveFile(
+        "Save Chart", {{"PNG picture (*.png)", "*.png"}, {"SVG drawing (*.svg)", "*.svg"}},
+        "learning.png");
+    if (path.empty()) {
+        return;
+    }
+    std::string reason;
+    if (!chart_->save(path, reason)) {
+        prompter_.message(Severity::Error, reason);
+    }
+}
+
+}  // namespace quillmap

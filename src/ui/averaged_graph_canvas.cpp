@@ -6,8 +6,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "layout/layered_layout.h"
-#include "model/network_edits.h"
+#include "ui/averaged_layout.h"
 #include "ui/cmatrix_reprent_doc.h"
 
 namespace quillmap {
@@ -149,39 +148,8 @@ bool AveragedGraphCanvas::arrangeNodes() {
     if (document_.busy() || reference == nullptr || averaged.nodes().empty()) {
         return false;
     }
-    // A copy of the reference's nodes joined by the shown edges, strongest first (an edge that
-    // would close a cycle is left out), laid out, and its positions taken back.
-    CanvasNet layout;
-    if (!layout.canvasCopy(*reference)) {
+    if (!arrangeAveragedNodes(averaged, *reference, threshold_, shapes_)) {
         return false;
-    }
-    layout.deleteAllEdges();
-    for (BnNode* node : layout.bnNodes()) {
-        if (const CanvasNode* source = averaged.findNode(node->id())) {
-            static_cast<CanvasNode*>(node)->x = source->x;
-            static_cast<CanvasNode*>(node)->y = source->y;
-        }
-    }
-    for (const AveragedEdge& edge : averaged.edgesAtLeast(threshold_)) {
-        auto link = std::make_unique<CanvasEdge>();
-        link->setFrom(layout.findNode(edge.from));
-        link->setTo(layout.findNode(edge.to));
-        if (link->from() != nullptr && link->to() != nullptr) {
-            addNetworkEdge(layout, std::move(link));
-        }
-    }
-    const bool arranged = arrangeLayered(layout, [this](const BnNode& node) {
-        const CanvasRect r = shapes_.boundingRect(static_cast<const CanvasNode&>(node));
-        return LayoutSize{r.right - r.left, r.bottom - r.top};
-    });
-    if (!arranged) {
-        return false;
-    }
-    for (BnNode* node : layout.bnNodes()) {
-        if (CanvasNode* target = averaged.findNode(node->id())) {
-            target->x = static_cast<const CanvasNode*>(node)->x;
-            target->y = static_cast<const CanvasNode*>(node)->y;
-        }
     }
     document_.setModified(true);
     fitToDrawing();

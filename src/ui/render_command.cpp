@@ -11,6 +11,8 @@
 #include "common/user_error.h"
 #include "model/network_file.h"
 #include "ui/averaged_graph_painter.h"
+#include "ui/averaged_layout.h"
+#include "ui/canvas_painter.h"
 #include "ui/picture_export.h"
 
 namespace quillmap {
@@ -19,7 +21,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: quillmap-gui --render NET.bn|AVERAGED.matrix -o PICTURE.png|PICTURE.svg "
-                 "[--scale N] [--threshold T]\n";
+                 "[--scale N] [--threshold T] [--arrange]\n";
     return 2;
 }
 
@@ -44,12 +46,20 @@ class RenderPrompter : public Prompter {
 
 // Draws an averaged network as its view shows it at threshold.
 int renderAveraged(const std::string& file, const std::string& output, int scale,
-                   double threshold) {
+                   double threshold, bool arrange) {
     RenderPrompter prompter;
     ApplicationState state;
     AveragedDocument document(prompter, state);
     if (!document.open(file)) {
         return 1;
+    }
+    if (arrange && document.reference() != nullptr) {
+        const FontTextMeasure measure(canvasFont());
+        const CanvasShapes shapes(measure);
+        if (!arrangeAveragedNodes(document.averaged(), *document.reference(), threshold, shapes)) {
+            std::cerr << file << ": the nodes could not be arranged\n";
+            return 1;
+        }
     }
     std::string reason;
     if (!writeAveragedPicture(document.averaged(), threshold, {}, output, scale, reason)) {
@@ -75,6 +85,7 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
     int scale = 1;
     double threshold = kDefaultThreshold;
     bool thresholdGiven = false;
+    bool arrange = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -84,6 +95,8 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
             output = arguments[++i];
         } else if (argument == "--scale" && hasValue) {
             scale = std::atoi(arguments[++i].c_str());
+        } else if (argument == "--arrange") {
+            arrange = true;
         } else if (argument == "--threshold" && hasValue) {
             char* end = nullptr;
             const std::string& text = arguments[++i];
@@ -100,7 +113,7 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
         return usage();
     }
     const bool averaged = std::filesystem::path(network).extension() == ".matrix";
-    if (thresholdGiven && !averaged) {
+    if ((thresholdGiven || arrange) && !averaged) {
         return usage();
     }
     // Pictures need fonts but no screen.
@@ -109,7 +122,7 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
     }
     QGuiApplication application(argc, argv);
     if (averaged) {
-        return renderAveraged(network, output, scale, threshold);
+        return renderAveraged(network, output, scale, threshold, arrange);
     }
     std::unique_ptr<CanvasNet> net;
     try {

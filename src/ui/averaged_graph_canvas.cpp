@@ -70,13 +70,13 @@ void AveragedGraphCanvas::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
-    const CanvasNode* node = AveragedGraphPainter(shapes_).nodeAt(document_.core().averaged(),
-                                                                 canvasPoint(p));
+    const ElementId node =
+        AveragedGraphPainter(shapes_).nodeAt(document_.core().averaged(), canvasPoint(p));
     std::vector<ElementId>& selection = document_.selection();
-    if (node == nullptr) {
+    if (node == 0) {
         selection.clear();
     } else if (!(event->modifiers() & Qt::ShiftModifier)) {
-        selection.assign(1, node->id());
+        selection.assign(1, node);
         setCursor(Qt::SizeAllCursor);
     }
     last_ = p;

@@ -95,14 +95,13 @@ void AveragedGraphPainter::paint(QPainter& painter, const AveragedNetwork& avera
     }
 }
 
-const CanvasNode* AveragedGraphPainter::nodeAt(const AveragedNetwork& averaged,
-                                               CanvasPoint p) const {
+ElementId AveragedGraphPainter::nodeAt(const AveragedNetwork& averaged, CanvasPoint p) const {
     for (const auto& [id, node] : averaged.nodes()) {
         if (containsExclusive(shapes_.boundingRect(*node), p)) {
-            return node.get();
+            return id;
         }
     }
-    return nullptr;
+    return 0;
 }
 
 std::optional<ShownEdge> AveragedGraphPainter::edgeAt(const AveragedNetwork& averaged,

@@ -50,8 +50,9 @@ class AveragedGraphPainter {
     void paint(QPainter& painter, const AveragedNetwork& averaged, double threshold,
                const std::vector<ElementId>& selection, const QRect& area) const;
 
-    // The first node, in id order, whose rectangle holds p.
-    const CanvasNode* nodeAt(const AveragedNetwork& averaged, CanvasPoint p) const;
+    // The id of the first node, in id order, whose rectangle holds p; 0 for none. (Averaged
+    // nodes belong to no graph: their ids are the keys of the node table.)
+    ElementId nodeAt(const AveragedNetwork& averaged, CanvasPoint p) const;
     // The last drawn (topmost) shown edge whose line or arc passes within reach of p.
     std::optional<ShownEdge> edgeAt(const AveragedNetwork& averaged, double threshold,
                                     CanvasPoint p) const;

@@ -1,11 +1,13 @@
 // The "Averaged Graph" view: threshold, arcs, pen widths, picking and dragging, prior controls,
 // edge tips and the histogram.
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTest>
 
@@ -13,6 +15,8 @@
 #include "averaging/file_choosers.h"
 #include "support/temp_dir.h"
 #include "ui/averaged_graph_canvas.h"
+#include "ui/averaged_network_commands.h"
+#include "ui/cmain_frame.h"
 #include "ui/averaged_graph_painter.h"
 #include "ui/cmatrix_reprent_view.h"
 #include "ui/confidence_histogram_chart.h"
@@ -54,6 +58,15 @@ class AveragedViewTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    void initTestCase() {
+        settingsFolder_ = std::make_unique<TempDir>();
+        // The recent-file list goes to a folder of the test's own.
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::UserScope,
+                               QString::fromStdString(settingsFolder_->path().string()));
+        }
+    }
+
     void sliderStartsAtFortyWithItsScale() {
         AveragedFixture fixture;
         CMatrixReprentView view(fixture.document);
@@ -284,6 +297,71 @@ class AveragedViewTest : public QObject {
             QVERIFY(view.dividedPriorButton().isChecked());
         }
     }
+
+    void menuEnableRulesAndEdgeExport() {
+        quillmap::testing::RecordingPrompter prompter;
+        ApplicationState state;
+        CMainFrame frame(prompter, state, DialogServices{});
+        frame.show();
+        AveragedNetworkCommands& commands = frame.averagedCommands();
+        const auto enabled = [&commands](const char* name) {
+            return commands.command(QString::fromUtf8(name))->isEnabled();
+        };
+        QVERIFY(!enabled("Import (more) Networks from Folder"));  // no averaged document
+        QVERIFY(frame.newAveragedDocument());
+        frame.averagedView()->refreshPriorControls();
+        frame.updateCommandStates();
+        QVERIFY(enabled("Import (more) Networks from Folder"));
+        QVERIFY(!enabled("Import another average network"));
+        QVERIFY(!enabled("Save the top scored networks on disk"));
+        QVERIFY(!enabled("Sample Networks"));
+        QVERIFY(!enabled("ReEvaluateWithData"));
+        QVERIFY(!enabled("Add Partial Order"));
+        QVERIFY(enabled("Average without weighting"));
+        QVERIFY(!enabled("Local change best networks"));
+        QVERIFY(enabled("Both parameters"));  // no reference, priors unset by the paint
+        QVERIFY(!enabled("Export edges..."));
+
+        TempDir dir;
+        const auto matrix = dir.path() / "three.matrix";
+        {
+            AveragedFixture fixture;
+            QVERIFY(fixture.document.saveDocument(QString::fromStdString(matrix.string())));
+        }
+        QVERIFY(frame.openDocumentFile(QString::fromStdString(matrix.string())));
+        frame.updateCommandStates();
+        for (const char* name : {"Import (more) Networks from Folder", "Import another average network",
+                                 "Save the top scored networks on disk",
+                                 "Save top scored networks as an averaged network",
+                                 "Sample Networks", "ReEvaluateWithData", "Add Partial Order",
+                                 "Export edges..."}) {
+            QVERIFY2(enabled(name), name);
+        }
+        for (const char* name :
+             {"Average without weighting", "Local change best networks", "Both parameters"}) {
+            QVERIFY2(!enabled(name), name);
+        }
+        QVERIFY(frame.command(QStringLiteral("Export Picture..."))->isEnabled());
+        QVERIFY(frame.command(QStringLiteral("Arrange Nodes"))->isEnabled());
+
+        // The edges shown at the slider's threshold, strongest first, as "quillmap edges".
+        const auto tsv = dir.path() / "edges.tsv";
+        prompter.paths.push_back(tsv);
+        commands.exportEdges();
+        QCOMPARE(quillmap::testing::readFile(tsv), std::string("A\tC\t1\nB\tA\t0.9\nA\tB\t0.7\nB\tC\t0.6\n"));
+        frame.averagedView()->slider().setValue(20);
+        const auto dot = dir.path() / "edges.dot";
+        prompter.paths.push_back(dot);
+        commands.exportEdges();
+        QCOMPARE(quillmap::testing::readFile(dot),
+                 std::string("digraph averaged {\n  \"A\";\n  \"B\";\n  \"C\";\n"
+                             "  \"A\" -> \"C\" [confidence=1, label=\"1\"];\n"
+                             "  \"B\" -> \"A\" [confidence=0.9, label=\"0.9\"];\n}\n"));
+        frame.averagedDocument()->setModified(false);
+    }
+
+  private:
+    std::unique_ptr<TempDir> settingsFolder_;
 };
 
 QTEST_MAIN(AveragedViewTest)

@@ -11,6 +11,7 @@
 
 #include "averaging/averaged_document.h"
 #include "averaging/both_priors.h"
+#include "averaging/edge_listing.h"
 #include "averaging/file_choosers.h"
 #include "averaging/reference_commands.h"
 #include "averaging/top_networks.h"
@@ -106,96 +107,12 @@ bool average(CliContext& context, const AverageOptions& options) {
     return true;
 }
 
-std::string xmlEscaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
-std::string dotQuoted(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-// The averaged edges at or above the threshold, strongest first, in one of the formats.
-std::string edgeListing(const AveragedNetwork& averaged, double threshold,
-                        const std::string& format) {
-    const std::vector<AveragedEdge> edges = averaged.edgesAtLeast(threshold);
-    const auto name = [&averaged](ElementId id) { return averaged.findNode(id)->name; };
-    std::ostringstream out;
-    if (format == "tsv") {
-        for (const AveragedEdge& edge : edges) {
-            out << name(edge.from) << '\t' << name(edge.to) << '\t'
-                << formatGeneral(edge.confidence) << '\n';
-        }
-    } else if (format == "sif") {
-        // The interaction column carries the confidence, which Cytoscape keeps with the edge.
-        for (const AveragedEdge& edge : edges) {
-            out << name(edge.from) << '\t' << formatGeneral(edge.confidence) << '\t'
-                << name(edge.to) << '\n';
-        }
-    } else if (format == "dot") {
-        out << "digraph averaged {\n";
-        for (const auto& [id, node] : averaged.nodes()) {
-            out << "  " << dotQuoted(node->name) << ";\n";
-        }
-        for (const AveragedEdge& edge : edges) {
-            const std::string confidence = formatGeneral(edge.confidence);
-            out << "  " << dotQuoted(name(edge.from)) << " -> " << dotQuoted(name(edge.to))
-                << " [confidence=" << confidence << ", label=\"" << confidence << "\"];\n";
-        }
-        out << "}\n";
-    } else {  // graphml
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
-               "  <key id=\"x\" for=\"node\" attr.name=\"x\" attr.type=\"int\"/>\n"
-               "  <key id=\"y\" for=\"node\" attr.name=\"y\" attr.type=\"int\"/>\n"
-               "  <key id=\"confidence\" for=\"edge\" attr.name=\"confidence\" "
-               "attr.type=\"double\"/>\n"
-               "  <graph id=\"averaged\" edgedefault=\"directed\">\n";
-        for (const auto& [id, node] : averaged.nodes()) {
-            out << "    <node id=\"" << xmlEscaped(node->name) << "\"><data key=\"x\">" << node->x
-                << "</data><data key=\"y\">" << node->y << "</data></node>\n";
-        }
-        for (const AveragedEdge& edge : edges) {
-            out << "    <edge source=\"" << xmlEscaped(name(edge.from)) << "\" target=\""
-                << xmlEscaped(name(edge.to)) << "\"><data key=\"confidence\">"
-                << formatGeneral(edge.confidence) << "</data></edge>\n";
-        }
-        out << "  </graph>\n</graphml>\n";
-    }
-    return out.str();
-}
-
 bool listEdges(CliContext& context, const EdgesOptions& options) {
     AveragedDocument document(context.prompter, context.state);
     if (!document.open(options.file)) {
         return false;
     }
-    std::cout << edgeListing(document.averaged(), options.threshold, options.format);
+    std::cout << edgeListing(document.averaged(), options.threshold, *edgeFormatNamed(options.format));
     return true;
 }
 

@@ -101,17 +101,29 @@ void CanvasPainter::drawEdge(QPainter& painter, const GraphEdge& edge, DrawMode 
         painter.save();
     }
     if (const auto ends = shapes_.ends(edge)) {
-        drawEdgeBetween(painter, edge, *ends, mode);
+        drawEdgeBetween(painter, edge.thickness(), edge.directed(), *ends, mode);
     }
     if (mode != DrawMode::Outline) {
         painter.restore();
     }
 }
 
-void CanvasPainter::drawEdgeBetween(QPainter& painter, const GraphEdge& edge, const EdgeEnds& ends,
-                                    DrawMode mode) const {
+void CanvasPainter::drawLink(QPainter& painter, const CanvasNode& from, const CanvasNode& to,
+                             double thickness, DrawMode mode) const {
+    const auto ends = edgeEnds(shapes_.boundingRect(from), CanvasShapes::centre(from),
+                               shapes_.boundingRect(to), CanvasShapes::centre(to));
+    if (!ends) {
+        return;
+    }
+    painter.save();
+    drawEdgeBetween(painter, thickness, true, *ends, mode);
+    painter.restore();
+}
+
+void CanvasPainter::drawEdgeBetween(QPainter& painter, double thickness, bool directed,
+                                    const EdgeEnds& ends, DrawMode mode) const {
     if (mode != DrawMode::Outline) {
-        painter.setPen(QPen(Qt::black, edgePenWidth(edge.thickness())));
+        painter.setPen(QPen(Qt::black, edgePenWidth(thickness)));
         painter.setBrush(Qt::black);
     }
     if (mode == DrawMode::Arc) {
@@ -126,7 +138,7 @@ void CanvasPainter::drawEdgeBetween(QPainter& painter, const GraphEdge& edge, co
     if (mode == DrawMode::Outline) {
         return;
     }
-    if (edge.directed()) {
+    if (directed) {
         const Arrowhead head = arrowhead(ends.p1, ends.p2, mode == DrawMode::Arc);
         const QPolygon triangle({toQPoint(ends.p2), toQPoint(head.q1), toQPoint(head.q2)});
         painter.drawPolygon(triangle);
@@ -167,7 +179,7 @@ void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
     painter.setPen(QPen(Qt::black, 0));
     for (CanvasEdge* edge : net.canvasEdges()) {
         if (const auto ends = endsOf(*edge)) {
-            drawEdgeBetween(painter, *edge, *ends, DrawMode::Normal);
+            drawEdgeBetween(painter, edge->thickness(), edge->directed(), *ends, DrawMode::Normal);
         }
     }
     painter.setFont(canvasFont());
@@ -182,8 +194,8 @@ void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
             drawNodeIn(painter, *node, rects[node->id()], DrawMode::Selected);
         } else if (const auto ends = endsOf(static_cast<const GraphEdge&>(*shape))) {
             painter.save();
-            drawEdgeBetween(painter, static_cast<const GraphEdge&>(*shape), *ends,
-                            DrawMode::Selected);
+            const auto& edge = static_cast<const GraphEdge&>(*shape);
+            drawEdgeBetween(painter, edge.thickness(), edge.directed(), *ends, DrawMode::Selected);
             painter.restore();
         }
     }

@@ -52,6 +52,10 @@ class CanvasPainter {
 
     void drawNode(QPainter& painter, const CanvasNode& node, DrawMode mode) const;
     void drawEdge(QPainter& painter, const GraphEdge& edge, DrawMode mode) const;
+    // A directed edge of the given thickness between two nodes that no graph joins (the edges
+    // of the averaged view).
+    void drawLink(QPainter& painter, const CanvasNode& from, const CanvasNode& to,
+                  double thickness, DrawMode mode) const;
     // The rubber rectangle and outlines: a dashed black pen one unit wide.
     static void selectFeedbackPen(QPainter& painter);
 
@@ -61,7 +65,7 @@ class CanvasPainter {
                       const std::vector<GraphElement*>& selection, const QRect& area) const;
 
   private:
-    void drawEdgeBetween(QPainter& painter, const GraphEdge& edge, const EdgeEnds& ends,
+    void drawEdgeBetween(QPainter& painter, double thickness, bool directed, const EdgeEnds& ends,
                          DrawMode mode) const;
     void drawNodeIn(QPainter& painter, const CanvasNode& node, const CanvasRect& rect,
                     DrawMode mode) const;

@@ -19,8 +19,12 @@
 #include <QVBoxLayout>
 
 #include "layout/layered_layout.h"
+#include "ui/averaged_graph_canvas.h"
+#include "ui/averaged_graph_painter.h"
+#include "ui/averaged_network_commands.h"
 #include "ui/canvas_painter.h"
 #include "ui/cmatrix_reprent_doc.h"
+#include "ui/cmatrix_reprent_view.h"
 #include "ui/coutput_view.h"
 #include "ui/cvuko_doc.h"
 #include "ui/cvuko_view.h"
@@ -288,6 +292,9 @@ void CMainFrame::createMenus() {
     load->addAction(command(QStringLiteral("TAB delimitated text file")));
     addAll(dataMenu, {"View data cases", "Purge data cases", "Evaluate all nodes using data cases", "",
                   "Add Partial Order from text file", "Node Family Score"});
+    averagedCommands_ = new AveragedNetworkCommands(
+        this, prompter_, [this] { return averaged_.get(); }, [this] { return averagedView(); });
+    averagedCommands_->addMenusTo(*menuBar());
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     addAll(window, {"Cascade", "Tile"});
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -335,11 +342,15 @@ void CMainFrame::updateCommandStates() {
     set("Save", doc != nullptr || averaged_ != nullptr);
     set("Save As...", doc != nullptr || averaged_ != nullptr);
     set("Close", mdi_->activeSubWindow() != nullptr);
-    for (const char* name : {"Print...", "Print Preview", "Export Picture...", "Area", "Create Node",
+    for (const char* name : {"Print...", "Print Preview", "Area", "Create Node",
                              "Create Edge", "All Edges", "Delete", "Zoom In", "Zoom Out",
-                             "Fit to window", "Arrange Nodes"}) {
+                             "Fit to window"}) {
         set(name, canvasActive);
     }
+    const bool averagedActive = activeAveragedView() != nullptr;
+    set("Export Picture...", canvasActive || averagedActive);
+    set("Arrange Nodes", canvasActive || averagedActive);
+    averagedCommands_->updateStates();
     set("Undo", doc != nullptr && doc->canUndo());
     set("Redo", doc != nullptr && doc->canRedo());
     set("Output", doc != nullptr);
@@ -374,6 +385,18 @@ COutPutView* CMainFrame::outputView() {
 
 CMatrixReprentView* CMainFrame::averagedView() {
     return averagedFrame_ ? qobject_cast<CMatrixReprentView*>(averagedFrame_->widget()) : nullptr;
+}
+
+CMatrixReprentView* CMainFrame::activeAveragedView() {
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    return active != nullptr && active == averagedFrame_ ? averagedView() : nullptr;
+}
+
+void CMainFrame::watchAveragedDocument() {
+    connect(averaged_.get(), &CMatrixReprentDoc::changed, this, [this] {
+        refreshTitles();
+        updateCommandStates();
+    });
 }
 
 CChildFrame* CMainFrame::addFrame(QWidget* view) {
@@ -433,6 +456,12 @@ void CMainFrame::nodeFamilyScore() {
 }
 
 void CMainFrame::arrangeNodes() {
+    if (CMatrixReprentView* averagedView = activeAveragedView()) {
+        if (!averagedView->canvas().arrangeNodes()) {
+            prompter_.message(Severity::Error, "The nodes could not be arranged.");
+        }
+        return;
+    }
     CVukoView* view = canvasView();
     if (view == nullptr || network_->network() == nullptr) {
         return;
@@ -553,6 +582,7 @@ bool CMainFrame::newAveragedDocument() {
     }
     averaged_ = std::make_unique<CMatrixReprentDoc>(prompter_, state_);
     averaged_->newDocument();
+    watchAveragedDocument();
     averagedFrame_ = addFrame(new CMatrixReprentView(*averaged_));
     refreshTitles();
     activateFrame(averagedFrame_);
@@ -571,6 +601,7 @@ bool CMainFrame::openDocumentFile(const QString& path) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             if (opened) {
                 averaged_ = std::move(document);
+                watchAveragedDocument();
                 averagedFrame_ = addFrame(new CMatrixReprentView(*averaged_));
                 activateFrame(averagedFrame_);
             }
@@ -611,7 +642,9 @@ void CMainFrame::refreshTitles() {
         }
     }
     if (averaged_ && averagedFrame_) {
-        averagedFrame_->setWindowTitle(averaged_->title() + QStringLiteral(":Canvas"));
+        averagedFrame_->setWindowTitle(averaged_->title() +
+                                       (averaged_->isModified() ? QStringLiteral("*") : QString()) +
+                                       QStringLiteral(":Canvas"));
     }
 }
 
@@ -663,7 +696,8 @@ void CMainFrame::save(bool askPath) {
 
 void CMainFrame::exportPicture() {
     CVukoView* view = canvasView();
-    if (view == nullptr) {
+    CMatrixReprentView* averagedView = activeAveragedView();
+    if (view == nullptr && averagedView == nullptr) {
         return;
     }
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
@@ -673,6 +707,14 @@ void CMainFrame::exportPicture() {
     }
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".png");
+    }
+    if (averagedView != nullptr) {
+        std::string reason;
+        if (!writeAveragedPicture(averaged_->core().averaged(), averagedView->threshold(),
+                                  averaged_->selection(), path.toStdString(), 1, reason)) {
+            prompter_.message(Severity::Error, reason);
+        }
+        return;
     }
     view->exportPicture(path);
 }

@@ -22,6 +22,7 @@ class CVukoView;
 class COutPutView;
 class CMatrixReprentDoc;
 class CMatrixReprentView;
+class AveragedNetworkCommands;
 
 // A child frame of the MDI area. It asks its owner before it closes and remembers that it
 // was destroyed.
@@ -65,6 +66,8 @@ class CMainFrame : public QMainWindow {
     CVukoView* canvasView();
     COutPutView* outputView();
     CMatrixReprentView* averagedView();
+    // The commands of the averaged-network menus.
+    AveragedNetworkCommands& averagedCommands() { return *averagedCommands_; }
 
     // The view commands: show (or make) the canvas or the output window of the network.
     void showCanvas();
@@ -100,6 +103,9 @@ class CMainFrame : public QMainWindow {
     void save(bool askPath);
     void exportPicture();
     void about();
+    // The averaged view, when its frame is the active one.
+    CMatrixReprentView* activeAveragedView();
+    void watchAveragedDocument();
 
     Prompter& prompter_;
     ApplicationState& state_;
@@ -112,6 +118,7 @@ class CMainFrame : public QMainWindow {
     QPointer<CChildFrame> averagedFrame_;
     std::map<QString, QAction*> commands_;
     QMenu* recentMenu_ = nullptr;
+    AveragedNetworkCommands* averagedCommands_ = nullptr;
 };
 
 }  // namespace quillmap

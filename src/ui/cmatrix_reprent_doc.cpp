@@ -1,20 +1,46 @@
 #include "ui/cmatrix_reprent_doc.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QThread>
+#include <QWidget>
+
+#include "averaging/reference_commands.h"
+#include "ui/dialogs/progress_runner.h"
 
 namespace quillmap {
 
 CMatrixReprentDoc::CMatrixReprentDoc(Prompter& prompter, ApplicationState& state, QObject* parent)
-    : QObject(parent), document_(prompter, state) {}
+    : QObject(parent), document_(prompter, state) {
+    document_.addObserver(this);
+}
 
 QString CMatrixReprentDoc::title() const {
     return pathName_.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(pathName_).fileName();
 }
 
+void CMatrixReprentDoc::setModified(bool modified) {
+    const bool was = document_.modified();
+    document_.setModified(modified);
+    if (was != modified) {
+        Q_EMIT changed();
+    }
+}
+
+void CMatrixReprentDoc::averagedDocumentChanged() {
+    announceChange();
+}
+
+void CMatrixReprentDoc::announceChange() {
+    // The long commands update their views from a worker thread; the views hear of it on theirs
+    // once the work is over.
+    if (QThread::currentThread() == thread() && !busy_) {
+        Q_EMIT changed();
+    }
+}
+
 void CMatrixReprentDoc::newDocument() {
     pathName_.clear();
+    selection_.clear();
     document_.newDocument();
     Q_EMIT changed();
 }
@@ -23,6 +49,7 @@ bool CMatrixReprentDoc::openDocument(const QString& path) {
     if (!document_.open(path.toStdString())) {
         return false;
     }
+    selection_.clear();
     pathName_ = QFileInfo(path).absoluteFilePath();
     Q_EMIT changed();
     return true;
@@ -37,20 +64,48 @@ bool CMatrixReprentDoc::saveDocument(const QString& path) {
     return true;
 }
 
-CMatrixReprentView::CMatrixReprentView(CMatrixReprentDoc& document, QWidget* parent)
-    : QWidget(parent), document_(document), text_(new QLabel(this)) {
-    setWindowTitle(QStringLiteral("Canvas"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(text_);
-    connect(&document_, &CMatrixReprentDoc::changed, this, [this] { refresh(); });
-    refresh();
-    resize(480, 320);
+bool CMatrixReprentDoc::runLong(QWidget* parent, const QString& label,
+                                const std::function<bool(const ProgressSink&, const StopFlag&)>& work) {
+    busy_ = true;
+    ProgressRunner runner(parent, label);
+    const ProgressRunner::Outcome outcome =
+        runner.run([&work](const ProgressRunner::Progress& progress, const StopFlag& stop) {
+            const ProgressSink sink = [&progress](const ProgressStep& step) {
+                return progress(static_cast<std::size_t>(step.done),
+                                static_cast<std::size_t>(step.total));
+            };
+            return work(sink, stop);
+        });
+    busy_ = false;
+    if (outcome.status == ProgressRunner::Status::Failed && !outcome.message.empty()) {
+        document_.prompter().message(Severity::Error, outcome.message);
+    }
+    // The average may have been rebuilt: picked nodes that are gone are dropped.
+    std::erase_if(selection_,
+                  [this](ElementId id) { return document_.averaged().findNode(id) == nullptr; });
+    Q_EMIT changed();
+    return outcome.status == ProgressRunner::Status::Finished;
 }
 
-void CMatrixReprentView::refresh() {
-    text_->setText(QStringLiteral("Averaged network %1: %2 stored networks")
-                       .arg(document_.title())
-                       .arg(document_.core().store().size()));
+bool CMatrixReprentDoc::importNetworksFrom(QWidget* parent, const std::filesystem::path& folder) {
+    return runLong(parent, QStringLiteral("Importing networks..."),
+                   [this, folder](const ProgressSink& progress, const StopFlag& stop) {
+                       return document_.importNetworksFrom(folder, progress, stop);
+                   });
+}
+
+bool CMatrixReprentDoc::switchPrior(QWidget* parent, PriorSetting prior) {
+    return runLong(parent, QStringLiteral("Re-scoring networks..."),
+                   [this, prior](const ProgressSink& progress, const StopFlag& stop) {
+                       return document_.switchPrior(prior, progress, stop);
+                   });
+}
+
+bool CMatrixReprentDoc::reEvaluateWithData(QWidget* parent, const std::filesystem::path& dataPath) {
+    return runLong(parent, QStringLiteral("Re-scoring networks..."),
+                   [this, dataPath](const ProgressSink& progress, const StopFlag& stop) {
+                       return quillmap::reEvaluateWithData(document_, dataPath, progress, stop);
+                   });
 }
 
 }  // namespace quillmap

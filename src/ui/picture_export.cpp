@@ -15,21 +15,15 @@ constexpr int kMargin = 20;
 // Beyond this many pixels a side the picture would take more memory than is sensible.
 constexpr long long kMaxPixels = 400LL * 1000 * 1000;
 
-void paintPicture(QPainter& painter, const BayesNet& net,
-                  const std::vector<GraphElement*>& selection, const QRect& area, int scale) {
-    const FontTextMeasure measure(canvasFont());
-    const CanvasShapes shapes(measure);
-    painter.scale(scale, scale);
-    painter.translate(-area.left(), -area.top());
-    CanvasPainter(shapes).paintNetwork(painter, net, selection, area);
-}
-
 }  // namespace
 
 QRect pictureArea(const BayesNet& net) {
     const FontTextMeasure measure(canvasFont());
     const CanvasShapes shapes(measure);
-    const CanvasRect bounds = shapes.drawingBounds(net);
+    return pictureAreaAround(shapes.drawingBounds(net));
+}
+
+QRect pictureAreaAround(const CanvasRect& bounds) {
     const int left = std::min(0, bounds.left - kMargin);
     const int top = std::min(0, bounds.top - kMargin);
     return QRect(QPoint(left, top), QPoint(bounds.right + kMargin - 1, bounds.bottom + kMargin - 1));
@@ -37,8 +31,18 @@ QRect pictureArea(const BayesNet& net) {
 
 bool writePicture(const BayesNet& net, const std::vector<GraphElement*>& selection,
                   const std::filesystem::path& path, int scale, std::string& reason) {
-    const std::string extension = path.extension().string();
     const QRect area = pictureArea(net);
+    const FontTextMeasure measure(canvasFont());
+    const CanvasShapes shapes(measure);
+    return writePictureOf(
+        area, path, scale,
+        [&](QPainter& painter) { CanvasPainter(shapes).paintNetwork(painter, net, selection, area); },
+        reason);
+}
+
+bool writePictureOf(const QRect& area, const std::filesystem::path& path, int scale,
+                    const std::function<void(QPainter&)>& paint, std::string& reason) {
+    const std::string extension = path.extension().string();
     const QString fileName = QString::fromStdString(path.string());
     if (scale < 1 || static_cast<long long>(area.width()) * scale * area.height() * scale >
                          kMaxPixels) {
@@ -51,7 +55,9 @@ bool writePicture(const BayesNet& net, const std::vector<GraphElement*>& selecti
         image.setDotsPerMeterY(static_cast<int>(96 * scale / 0.0254));
         {
             QPainter painter(&image);
-            paintPicture(painter, net, selection, area, scale);
+            painter.scale(scale, scale);
+            painter.translate(-area.left(), -area.top());
+            paint(painter);
         }
         if (!image.save(fileName, "PNG")) {
             reason = "cannot write " + path.string();
@@ -71,7 +77,9 @@ bool writePicture(const BayesNet& net, const std::vector<GraphElement*>& selecti
             reason = "cannot write " + path.string();
             return false;
         }
-        paintPicture(painter, net, selection, area, scale);
+        painter.scale(scale, scale);
+        painter.translate(-area.left(), -area.top());
+        paint(painter);
         painter.end();
         return true;
     }

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "averaging/averaged_document.h"
 #include "common/user_error.h"
 #include "model/network_file.h"
 #include "ui/number_locale.h"
+#include "ui/averaged_graph_painter.h"
+#include "ui/averaged_layout.h"
+#include "ui/canvas_painter.h"
 #include "ui/picture_export.h"
 
 namespace quillmap {
@@ -17,8 +21,53 @@ namespace quillmap {
 namespace {
 
 int usage() {
-    std::cerr << "usage: quillmap-gui --render NET.bn -o PICTURE.png|PICTURE.svg [--scale N]\n";
+    std::cerr << "usage: quillmap-gui --render NET.bn|AVERAGED.matrix -o PICTURE.png|PICTURE.svg "
+                 "[--scale N] [--threshold T] [--arrange]\n";
     return 2;
+}
+
+// Messages of the averaged-network reader go to standard error; nobody answers questions.
+class RenderPrompter : public Prompter {
+  public:
+    void message(Severity, const std::string& text) override { std::cerr << text << '\n'; }
+    Answer ask(QuestionKind, const std::string& text) override {
+        std::cerr << text << '\n';
+        return Answer::Cancel;
+    }
+    std::filesystem::path chooseExistingFile(const std::string&,
+                                             const std::vector<FileFilter>&) override {
+        return {};
+    }
+    std::filesystem::path chooseSaveFile(const std::string&, const std::vector<FileFilter>&,
+                                         const std::string&) override {
+        return {};
+    }
+    std::filesystem::path chooseFolder(const std::string&) override { return {}; }
+};
+
+// Draws an averaged network as its view shows it at threshold.
+int renderAveraged(const std::string& file, const std::string& output, int scale,
+                   double threshold, bool arrange) {
+    RenderPrompter prompter;
+    ApplicationState state;
+    AveragedDocument document(prompter, state);
+    if (!document.open(file)) {
+        return 1;
+    }
+    if (arrange && document.reference() != nullptr) {
+        const FontTextMeasure measure(canvasFont());
+        const CanvasShapes shapes(measure);
+        if (!arrangeAveragedNodes(document.averaged(), *document.reference(), threshold, shapes)) {
+            std::cerr << file << ": the nodes could not be arranged\n";
+            return 1;
+        }
+    }
+    std::string reason;
+    if (!writeAveragedPicture(document.averaged(), threshold, {}, output, scale, reason)) {
+        std::cerr << output << ": " << reason << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -35,6 +84,9 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
     std::string network;
     std::string output;
     int scale = 1;
+    double threshold = kDefaultThreshold;
+    bool thresholdGiven = false;
+    bool arrange = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -44,6 +96,16 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
             output = arguments[++i];
         } else if (argument == "--scale" && hasValue) {
             scale = std::atoi(arguments[++i].c_str());
+        } else if (argument == "--arrange") {
+            arrange = true;
+        } else if (argument == "--threshold" && hasValue) {
+            char* end = nullptr;
+            const std::string& text = arguments[++i];
+            threshold = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(threshold >= 0.0 && threshold <= 1.0)) {
+                return usage();
+            }
+            thresholdGiven = true;
         } else {
             return usage();
         }
@@ -51,11 +113,9 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
     if (network.empty() || output.empty() || scale < 1 || scale > 16) {
         return usage();
     }
-    // An averaged network would otherwise be read as a network file and refused as a broken one.
-    if (std::filesystem::path(network).extension() == ".matrix") {
-        std::cerr << network << ": --render draws network (.bn) files; averaged networks "
-                                 "(.matrix) are not drawn yet\n";
-        return 1;
+    const bool averaged = std::filesystem::path(network).extension() == ".matrix";
+    if ((thresholdGiven || arrange) && !averaged) {
+        return usage();
     }
     // Pictures need fonts but no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -63,6 +123,9 @@ std::optional<int> renderFromArguments(int argc, char** argv) {
     }
     QGuiApplication application(argc, argv);
     useCNumberLocale();
+    if (averaged) {
+        return renderAveraged(network, output, scale, threshold, arrange);
+    }
     std::unique_ptr<CanvasNet> net;
     try {
         net = readNetworkFile(network);

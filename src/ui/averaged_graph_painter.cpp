@@ -1,0 +1,167 @@
+#include "ui/averaged_graph_painter.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ui/canvas_painter.h"
+#include "ui/picture_export.h"
+
+namespace quillmap {
+
+namespace {
+
+// How far from its line or arc an edge still counts as under the mouse.
+constexpr double kEdgeReach = 3.0;
+
+bool arcPassesNear(CanvasPoint p1, CanvasPoint p2, CanvasPoint p) {
+    const ArcGeometry arc = arcGeometry(p1, p2);
+    const double cx = (arc.box.left + arc.box.right) / 2.0;
+    const double cy = (arc.box.top + arc.box.bottom) / 2.0;
+    const double radius = (arc.box.right - arc.box.left) / 2.0;
+    if (std::abs(std::hypot(p.x - cx, p.y - cy) - radius) > kEdgeReach) {
+        return false;
+    }
+    // Counter-clockwise angle of p from the arc's start, within the sweep.
+    double angle = std::atan2(-(p.y - cy), p.x - cx) * 180.0 / std::numbers::pi;
+    double fromStart = angle - arc.startDegrees;
+    while (fromStart < 0) {
+        fromStart += 360.0;
+    }
+    while (fromStart >= 360.0) {
+        fromStart -= 360.0;
+    }
+    return fromStart <= arc.sweepDegrees;
+}
+
+}  // namespace
+
+double thresholdAtPosition(int position) {
+    return static_cast<double>(100 - std::clamp(position, 0, 100)) / 100.0;
+}
+
+std::vector<ShownEdge> shownEdges(const AveragedNetwork& averaged, double threshold) {
+    std::vector<ShownEdge> shown;
+    for (const AveragedEdge& edge : averaged.edges()) {
+        if (!(edge.confidence >= threshold)) {
+            continue;
+        }
+        ShownEdge item;
+        item.edge = edge;
+        item.reverseConfidence = averaged.confidence().at(edge.to, edge.from);
+        // Of two opposite edges the weaker bows out so that the two do not overlap.
+        item.arc = edge.confidence < item.reverseConfidence;
+        item.penWidth = edgePenWidth(edge.confidence);
+        shown.push_back(item);
+    }
+    return shown;
+}
+
+std::vector<std::size_t> confidenceHistogram(const AveragedNetwork& averaged, std::size_t bins) {
+    std::vector<std::size_t> counts(bins, 0);
+    if (bins == 0) {
+        return counts;
+    }
+    for (const AveragedEdge& edge : averaged.edges()) {
+        const double scaled = std::clamp(edge.confidence, 0.0, 1.0) * static_cast<double>(bins);
+        const auto bin = std::min(static_cast<std::size_t>(scaled), bins - 1);
+        ++counts[bin];
+    }
+    return counts;
+}
+
+void AveragedGraphPainter::paint(QPainter& painter, const AveragedNetwork& averaged,
+                                 double threshold, const std::vector<ElementId>& selection,
+                                 const QRect& area) const {
+    painter.fillRect(area, Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const CanvasPainter canvas(shapes_);
+    for (const ShownEdge& shown : shownEdges(averaged, threshold)) {
+        const CanvasNode* from = averaged.findNode(shown.edge.from);
+        const CanvasNode* to = averaged.findNode(shown.edge.to);
+        if (from != nullptr && to != nullptr) {
+            canvas.drawLink(painter, *from, *to, shown.edge.confidence,
+                            shown.arc ? DrawMode::Arc : DrawMode::Normal);
+        }
+    }
+    for (const auto& [id, node] : averaged.nodes()) {
+        canvas.drawNode(painter, *node, DrawMode::Normal);
+    }
+    for (const ElementId id : selection) {
+        if (const CanvasNode* node = averaged.findNode(id)) {
+            canvas.drawNode(painter, *node, DrawMode::Selected);
+        }
+    }
+}
+
+ElementId AveragedGraphPainter::nodeAt(const AveragedNetwork& averaged, CanvasPoint p) const {
+    for (const auto& [id, node] : averaged.nodes()) {
+        if (containsExclusive(shapes_.boundingRect(*node), p)) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+std::optional<ShownEdge> AveragedGraphPainter::edgeAt(const AveragedNetwork& averaged,
+                                                      double threshold, CanvasPoint p) const {
+    std::optional<ShownEdge> found;
+    for (const ShownEdge& shown : shownEdges(averaged, threshold)) {
+        const CanvasNode* from = averaged.findNode(shown.edge.from);
+        const CanvasNode* to = averaged.findNode(shown.edge.to);
+        if (from == nullptr || to == nullptr) {
+            continue;
+        }
+        const auto ends = edgeEnds(shapes_.boundingRect(*from), CanvasShapes::centre(*from),
+                                   shapes_.boundingRect(*to), CanvasShapes::centre(*to));
+        if (!ends) {
+            continue;
+        }
+        const bool near = shown.arc ? arcPassesNear(ends->p1, ends->p2, p)
+                                    : edgeContainsPoint(ends->p1, ends->p2, p);
+        if (near) {
+            found = shown;
+        }
+    }
+    return found;
+}
+
+CanvasRect AveragedGraphPainter::drawingBounds(const AveragedNetwork& averaged) const {
+    bool any = false;
+    CanvasRect bounds;
+    for (const auto& [id, node] : averaged.nodes()) {
+        const CanvasRect r = shapes_.boundingRect(*node);
+        if (!any) {
+            bounds = r;
+            any = true;
+            continue;
+        }
+        bounds.left = std::min(bounds.left, r.left);
+        bounds.top = std::min(bounds.top, r.top);
+        bounds.right = std::max(bounds.right, r.right);
+        bounds.bottom = std::max(bounds.bottom, r.bottom);
+    }
+    return bounds;
+}
+
+QRect averagedPictureArea(const AveragedNetwork& averaged) {
+    const FontTextMeasure measure(canvasFont());
+    const CanvasShapes shapes(measure);
+    return pictureAreaAround(AveragedGraphPainter(shapes).drawingBounds(averaged));
+}
+
+bool writeAveragedPicture(const AveragedNetwork& averaged, double threshold,
+                          const std::vector<ElementId>& selection,
+                          const std::filesystem::path& path, int scale, std::string& reason) {
+    const FontTextMeasure measure(canvasFont());
+    const CanvasShapes shapes(measure);
+    const AveragedGraphPainter painter(shapes);
+    const QRect area = averagedPictureArea(averaged);
+    return writePictureOf(
+        area, path, scale,
+        [&](QPainter& target) { painter.paint(target, averaged, threshold, selection, area); },
+        reason);
+}
+
+}  // namespace quillmap

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QRect>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "averaging/averaged_network.h"
+#include "ui/canvas_shapes.h"
+
+class QPainter;
+
+namespace quillmap {
+
+// The threshold slider of the averaged view runs from 0 (top, threshold 1.0) to 100 (bottom,
+// threshold 0.0) and starts at 40 (threshold 0.6).
+inline constexpr int kThresholdSliderStart = 40;
+inline constexpr double kDefaultThreshold = 0.6;
+
+// The confidence threshold at a slider position: (100 - position) / 100, computed so that the
+// threshold is the double nearest its decimal value (1 - position * 0.01 is not: at 30 it lies
+// above 0.7 and would hide an edge of confidence 0.7).
+double thresholdAtPosition(int position);
+
+// An averaged edge as the view draws it: straight, or an arc when the reverse edge is stronger.
+struct ShownEdge {
+    AveragedEdge edge;
+    double reverseConfidence = 0.0;
+    bool arc = false;
+    std::int32_t penWidth = 0;
+};
+
+// The edges whose confidence reaches threshold, in edge-number order.
+std::vector<ShownEdge> shownEdges(const AveragedNetwork& averaged, double threshold);
+
+// The number of averaged edges per confidence bin: bin i holds the confidences in
+// [i / bins, (i + 1) / bins), the last one also 1.0.
+std::vector<std::size_t> confidenceHistogram(const AveragedNetwork& averaged, std::size_t bins);
+
+// Draws an averaged network with the canvas's shapes and geometry.
+class AveragedGraphPainter {
+  public:
+    explicit AveragedGraphPainter(const CanvasShapes& shapes) : shapes_(shapes) {}
+
+    // Fills area with white, then draws the shown edges, every node, and the selected nodes
+    // over them.
+    void paint(QPainter& painter, const AveragedNetwork& averaged, double threshold,
+               const std::vector<ElementId>& selection, const QRect& area) const;
+
+    // The id of the first node, in id order, whose rectangle holds p; 0 for none. (Averaged
+    // nodes belong to no graph: their ids are the keys of the node table.)
+    ElementId nodeAt(const AveragedNetwork& averaged, CanvasPoint p) const;
+    // The last drawn (topmost) shown edge whose line or arc passes within reach of p.
+    std::optional<ShownEdge> edgeAt(const AveragedNetwork& averaged, double threshold,
+                                    CanvasPoint p) const;
+    // The box around every node; all 0 without nodes.
+    CanvasRect drawingBounds(const AveragedNetwork& averaged) const;
+
+  private:
+    const CanvasShapes& shapes_;
+};
+
+// The part of the canvas a picture of the averaged network shows (as for a network).
+QRect averagedPictureArea(const AveragedNetwork& averaged);
+
+// Draws the averaged network at threshold into a ".png" or ".svg" file, as the view shows it.
+// False, with a reason, when the format is unknown or the file cannot be written.
+bool writeAveragedPicture(const AveragedNetwork& averaged, double threshold,
+                          const std::vector<ElementId>& selection,
+                          const std::filesystem::path& path, int scale, std::string& reason);
+
+}  // namespace quillmap

@@ -1,0 +1,52 @@
+#include "ui/averaged_layout.h"
+
+#include <memory>
+
+#include "layout/layered_layout.h"
+#include "model/network_edits.h"
+
+namespace quillmap {
+
+bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
+                          const CanvasShapes& shapes) {
+    if (averaged.nodes().empty()) {
+        return false;
+    }
+    // A copy of the reference's nodes joined by the shown edges, strongest first (an edge that
+    // would close a cycle is left out), laid out, and its positions taken back.
+    CanvasNet layout;
+    if (!layout.canvasCopy(reference)) {
+        return false;
+    }
+    layout.deleteAllEdges();
+    for (BnNode* node : layout.bnNodes()) {
+        if (const CanvasNode* source = averaged.findNode(node->id())) {
+            static_cast<CanvasNode*>(node)->x = source->x;
+            static_cast<CanvasNode*>(node)->y = source->y;
+        }
+    }
+    for (const AveragedEdge& edge : averaged.edgesAtLeast(threshold)) {
+        auto link = std::make_unique<CanvasEdge>();
+        link->setFrom(layout.findNode(edge.from));
+        link->setTo(layout.findNode(edge.to));
+        if (link->from() != nullptr && link->to() != nullptr) {
+            addNetworkEdge(layout, std::move(link));
+        }
+    }
+    const bool arranged = arrangeLayered(layout, [&shapes](const BnNode& node) {
+        const CanvasRect r = shapes.boundingRect(static_cast<const CanvasNode&>(node));
+        return LayoutSize{r.right - r.left, r.bottom - r.top};
+    });
+    if (!arranged) {
+        return false;
+    }
+    for (BnNode* node : layout.bnNodes()) {
+        if (CanvasNode* target = averaged.findNode(node->id())) {
+            target->x = static_cast<const CanvasNode*>(node)->x;
+            target->y = static_cast<const CanvasNode*>(node)->y;
+        }
+    }
+    return true;
+}
+
+}  // namespace quillmap

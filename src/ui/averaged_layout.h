@@ -1,0 +1,16 @@
+#pragma once
+
+#include "averaging/averaged_network.h"
+#include "model/bayes_net.h"
+#include "ui/canvas_shapes.h"
+
+namespace quillmap {
+
+// Lays the averaged nodes out in layers along the edges that reach threshold, strongest first
+// (an edge that would close a cycle is left out), with the canvas's Graphviz layout and node
+// sizes as shapes measures them. The reference network gives the node set. False, with the
+// positions unchanged, when there are no nodes or the layout fails.
+bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
+                          const CanvasShapes& shapes);
+
+}  // namespace quillmap

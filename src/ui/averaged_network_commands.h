@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "averaging/score_range.h"
+#include "common/prompter.h"
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+namespace quillmap {
+
+class CMatrixReprentDoc;
+class CMatrixReprentView;
+
+// The commands of the averaged-network document's menus ("&Averaged Network", "Data", "Order",
+// "Accessory Functions") with their enable rules. The shell says which document and view are
+// current; the score-range question goes through a seam that tests replace.
+class AveragedNetworkCommands : public QObject {
+    Q_OBJECT
+
+  public:
+    using AskScoreRange = std::function<std::optional<double>(QWidget*, ScoreRangeMode)>;
+
+    AveragedNetworkCommands(QWidget* window, Prompter& prompter,
+                            std::function<CMatrixReprentDoc*()> document,
+                            std::function<CMatrixReprentView*()> view);
+
+    void setAskScoreRange(AskScoreRange ask) { askScoreRange_ = std::move(ask); }
+    void addMenusTo(QMenuBar& menuBar);
+    void updateStates();
+    // A command by its menu text without '&'.
+    QAction* command(const QString& name) const;
+
+    void importNetworksFromFolder();
+    void importAnotherAverageNetwork();
+    void saveTopNetworksOnDisk();
+    void saveTopNetworksAsAveragedNetwork();
+    void sampleNetworks();
+    void averageWithoutWeighting();
+    void reEvaluateWithData();
+    void addPartialOrder();
+    void bothParameters();
+    // Writes the edges shown at the view's threshold in the format the file name's extension
+    // names (.tsv, .dot, .graphml, .sif).
+    void exportEdges();
+
+  private:
+    QAction* add(const QString& text, void (AveragedNetworkCommands::*handler)());
+    // The score range the commands write within: every network while the prior settings are
+    // mixed, else the range asked for. Nothing when the user cancelled.
+    std::optional<double> askRangeToWrite();
+
+    QWidget* window_;
+    Prompter& prompter_;
+    std::function<CMatrixReprentDoc*()> document_;
+    std::function<CMatrixReprentView*()> view_;
+    AskScoreRange askScoreRange_;
+    std::map<QString, QAction*> commands_;
+};
+
+}  // namespace quillmap

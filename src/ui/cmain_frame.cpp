@@ -17,13 +17,18 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <limits>
 
+#include "averaging/top_networks.h"
 #include "layout/layered_layout.h"
+#include "learning/folder_choosers.h"
 #include "ui/canvas_painter.h"
 #include "ui/cmatrix_reprent_doc.h"
 #include "ui/coutput_view.h"
 #include "ui/cvuko_doc.h"
 #include "ui/cvuko_view.h"
+#include "ui/gene_cluster_commands.h"
+#include "ui/structure_clustering_commands.h"
 #include "ui/toolbar_icons.h"
 
 namespace quillmap {
@@ -72,6 +77,7 @@ CMainFrame::CMainFrame(Prompter& prompter, ApplicationState& state, DialogServic
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
     createActions();
+    createClusterCommands();
     createMenus();
     createToolbars();
     statusBar()->showMessage(QStringLiteral("Ready"));
@@ -284,6 +290,7 @@ void CMainFrame::createMenus() {
     load->addAction(command(QStringLiteral("TAB delimitated text file")));
     addAll(dataMenu, {"View data cases", "Purge data cases", "Evaluate all nodes using data cases", "",
                   "Add Partial Order from text file", "Node Family Score"});
+    addClusterMenus();
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     addAll(window, {"Cascade", "Tile"});
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -354,6 +361,75 @@ void CMainFrame::updateCommandStates() {
     QMdiSubWindow* active = mdi_->activeSubWindow();
     command(QStringLiteral("Canvas"))->setChecked(active != nullptr && active == canvasFrame_);
     command(QStringLiteral("Output"))->setChecked(active != nullptr && active == outputFrame_);
+    updateClusterCommandStates();
+}
+
+void CMainFrame::createClusterCommands() {
+    addCommand(QStringLiteral("&Identify clusters based on gene expressions"), {}, [this] {
+        if (network_ && canvasView() != nullptr) {
+            identifyGeneClusters(canvasView(), *network_, services_);
+        }
+    });
+    addCommand(QStringLiteral("&View gene clusters"), {}, [this] {
+        if (network_ && canvasView() != nullptr) {
+            viewGeneClusters(canvasView(), *network_, services_);
+        }
+    });
+    addCommand(QStringLiteral("Delete current gene clusters"), {}, [this] {
+        if (network_) {
+            deleteCurrentGeneClusters(*network_);
+        }
+    });
+    addCommand(QStringLiteral("Generate datafile for Cluster&3.0"), {}, [this] {
+        if (!averaged_) {
+            return;
+        }
+        // Saves every stored network into a chosen folder, so that the table's rows can be
+        // traced back to network files.
+        const auto saveTopNetworks = [this] {
+            const std::filesystem::path folder = chooseOutputFolder(prompter_, false);
+            if (!folder.empty()) {
+                quillmap::saveTopNetworks(averaged_->core(), folder,
+                                          std::numeric_limits<double>::max());
+            }
+        };
+        generateClusterDatafile(this, *averaged_, saveTopNetworks, services_);
+    });
+    addCommand(QStringLiteral("&Load clusters"), {}, [this] {
+        if (averaged_) {
+            loadClustersOfStructures(*averaged_);
+        }
+    });
+}
+
+void CMainFrame::addClusterMenus() {
+    QMenu* cluster = menuBar()->addMenu(QStringLiteral("&Cluster"));
+    cluster->setObjectName(QStringLiteral("clusterMenu"));
+    for (const char* name : {"Identify clusters based on gene expressions", "View gene clusters",
+                             "Delete current gene clusters"}) {
+        cluster->addAction(command(QString::fromUtf8(name)));
+    }
+    QMenu* structures = menuBar()->addMenu(QStringLiteral("&Structure Clustering"));
+    structures->setObjectName(QStringLiteral("structureClusteringMenu"));
+    for (const char* name : {"Generate datafile for Cluster3.0", "Load clusters"}) {
+        structures->addAction(command(QString::fromUtf8(name)));
+    }
+    for (QMenu* menu : {cluster, structures}) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });
+    }
+}
+
+void CMainFrame::updateClusterCommandStates() {
+    const bool canvas = canvasView() != nullptr;
+    command(QStringLiteral("Identify clusters based on gene expressions"))
+        ->setEnabled(canvas && canIdentifyGeneClusters(network_.get()));
+    command(QStringLiteral("View gene clusters"))
+        ->setEnabled(canvas && hasGeneClusters(network_.get()));
+    command(QStringLiteral("Delete current gene clusters"))
+        ->setEnabled(canvas && hasGeneClusters(network_.get()));
+    const bool structures = canClusterStructures(averaged_.get());
+    command(QStringLiteral("Generate datafile for Cluster3.0"))->setEnabled(structures);
+    command(QStringLiteral("Load clusters"))->setEnabled(structures);
 }
 
 // ---- documents --------------------------------------------------------------------------------

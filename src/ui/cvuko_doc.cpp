@@ -10,6 +10,7 @@
 
 #include "common/user_error.h"
 #include "model/network_file.h"
+#include "ui/gene_cluster_commands.h"
 #include "ui/text_file_viewer.h"
 
 namespace quillmap {
@@ -28,6 +29,7 @@ std::filesystem::path toPath(const QString& path) {
 CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
     : QObject(parent), document_(prompter) {
     document_.addObserver(this);
+    document_.setClusterRenamer(renameClusterOfNode);
     closeQuestion_ = [](const QString& text) {
         return QMessageBox::question(nullptr, QStringLiteral("Quillmap v1.0"), text,
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -13,9 +13,12 @@
 #include "learning/run_driver.h"
 #include "learning/worker_threads.h"
 #include "model/network_edits.h"
+#include "ui/cluster_tree_dialog.h"
 #include "ui/cvuko_doc.h"
 #include "ui/dialogs/cpd_editor_dialog.h"
 #include "ui/dialogs/node_property_dialog.h"
+#include "ui/identify_clusters_dialog.h"
+#include "ui/structure_clustering_dialog.h"
 
 namespace quillmap {
 
@@ -84,6 +87,9 @@ DialogServices applicationDialogs() {
         return false;
     };
     services.runLearning = basicLearningRun;
+    services.identifyClusters = IdentifyClustersDialog::run;
+    services.reviewClusters = ClusterTreeDialog::review;
+    services.clusterStructures = StructureClusteringDialog::run;
     return services;
 }
 

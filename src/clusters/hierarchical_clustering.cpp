@@ -177,6 +177,9 @@ bool clusterRows(const ExpressionMatrix& matrix, Distance distance, Linkage link
     const auto goOn = [&](std::uint64_t done) {
         return keepGoing(progress, stop, ProgressStep{"clustering", done, total});
     };
+    if (!goOn(0)) {
+        return false;
+    }
     joins.reserve(n - 1);
     Profiles profiles(matrix, distance);
     Triangle d(n);

@@ -80,12 +80,27 @@ std::string shortestNumber(double value) {
     return out;
 }
 
-void writeCdt(std::ostream& out, const DataSet& data, const ExpressionMatrix& matrix,
+CdtLabels cdtLabelsOf(const DataSet& data) {
+    CdtLabels labels;
+    labels.idHeader = data.headerField(0);
+    labels.ids.reserve(data.rowCount());
+    for (std::size_t r = 0; r < data.rowCount(); ++r) {
+        labels.ids.push_back(data.rowLabel(r));
+    }
+    labels.names = labels.ids;
+    labels.columns.reserve(data.columnCount());
+    for (std::size_t c = 0; c < data.columnCount(); ++c) {
+        labels.columns.emplace_back(data.headerField(c + 1));
+    }
+    return labels;
+}
+
+void writeCdt(std::ostream& out, const CdtLabels& labels, const ExpressionMatrix& matrix,
               const std::vector<std::uint32_t>& order) {
-    std::string line = "GID\t" + std::string(data.headerField(0)) + "\tNAME\tGWEIGHT";
+    std::string line = "GID\t" + labels.idHeader + "\tNAME\tGWEIGHT";
     for (std::size_t c = 0; c < matrix.columns; ++c) {
         line += '\t';
-        line += data.headerField(c + 1);
+        line += labels.columns[c];
     }
     line += "\nEWEIGHT\t\t\t";
     for (std::size_t c = 0; c < matrix.columns; ++c) {
@@ -94,7 +109,7 @@ void writeCdt(std::ostream& out, const DataSet& data, const ExpressionMatrix& ma
     line += '\n';
     out << line;
     for (const std::uint32_t r : order) {
-        line = "GENE" + std::to_string(r) + "X\t" + data.rowLabel(r) + '\t' + data.rowLabel(r) +
+        line = "GENE" + std::to_string(r) + "X\t" + labels.ids[r] + '\t' + labels.names[r] +
                "\t1.000000";
         for (std::size_t c = 0; c < matrix.columns; ++c) {
             line += '\t';
@@ -127,6 +142,40 @@ void writeGtr(std::ostream& out, const std::vector<ClusterJoin>& joins) {
     }
 }
 
+std::string clusteringBase(const std::filesystem::path& tablePath, Distance distance,
+                           Linkage linkage) {
+    std::filesystem::path base = tablePath;
+    base.replace_extension();
+    return base.string() + "_" + std::string(distanceName(distance)) + "_" +
+           std::string(linkageName(linkage));
+}
+
+bool writeRowClustering(const std::string& base, const CdtLabels& labels,
+                        const ExpressionMatrix& matrix, Distance distance, Linkage linkage,
+                        const ProgressSink& progress, const StopFlag& stop) {
+    std::vector<ClusterJoin> joins;
+    if (!clusterRows(matrix, distance, linkage, joins, progress, stop)) {
+        return false;
+    }
+    orientJoins(joins);
+    const std::vector<std::uint32_t> order = leafOrder(joins, matrix.rows);
+    const std::filesystem::path cdt = base + ".cdt";
+    const std::filesystem::path gtr = base + ".gtr";
+    if (!writeFileAtomically(gtr, [&](std::ostream& out) { writeGtr(out, joins); })) {
+        throw UserError("can not write " + gtr.string());
+    }
+    if (!writeFileAtomically(cdt, [&](std::ostream& out) { writeCdt(out, labels, matrix, order); })) {
+        throw UserError("can not write " + cdt.string());
+    }
+    return true;
+}
+
+bool clusterDataSet(const DataSet& data, const std::string& base, Distance distance,
+                    Linkage linkage, const ProgressSink& progress, const StopFlag& stop) {
+    return writeRowClustering(base, cdtLabelsOf(data), expressionMatrixOf(data), distance, linkage,
+                              progress, stop);
+}
+
 bool clusterDataFile(const std::filesystem::path& dataPath, const std::string& base,
                      Distance distance, Linkage linkage, Prompter& prompter) {
     DataSet data;
@@ -134,22 +183,14 @@ bool clusterDataFile(const std::filesystem::path& dataPath, const std::string& b
         prompter.message(Severity::Error, "Failed on opening database.\n");
         return false;
     }
+    const CdtLabels labels = cdtLabelsOf(data);
     const ExpressionMatrix matrix = expressionMatrixOf(data);
-    std::vector<ClusterJoin> joins = clusterRows(matrix, distance, linkage);
-    orientJoins(joins);
-    const std::vector<std::uint32_t> order = leafOrder(joins, matrix.rows);
-    const std::filesystem::path cdt = base + ".cdt";
-    const std::filesystem::path gtr = base + ".gtr";
-    if (!writeFileAtomically(gtr, [&](std::ostream& out) { writeGtr(out, joins); })) {
-        prompter.message(Severity::Error, "can not write " + gtr.string());
+    try {
+        return writeRowClustering(base, labels, matrix, distance, linkage);
+    } catch (const UserError& error) {
+        prompter.message(Severity::Error, error.what());
         return false;
     }
-    if (!writeFileAtomically(cdt,
-                             [&](std::ostream& out) { writeCdt(out, data, matrix, order); })) {
-        prompter.message(Severity::Error, "can not write " + cdt.string());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace quillmap

@@ -154,13 +154,31 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::vector<ClusterJoin> clusterRows(const ExpressionMatrix& matrix, Distance distance,
                                      Linkage linkage) {
+    std::vector<ClusterJoin> joins;
+    clusterRows(matrix, distance, linkage, joins, {}, neverStops());
+    return joins;
+}
+
+bool clusterRows(const ExpressionMatrix& matrix, Distance distance, Linkage linkage,
+                 std::vector<ClusterJoin>& joins, const ProgressSink& progress,
+                 const StopFlag& stop) {
     const std::size_t n = matrix.rows;
     if (matrix.values.size() != n * matrix.columns || matrix.present.size() != n * matrix.columns) {
         throw std::invalid_argument("expression matrix of the wrong size");
     }
-    std::vector<ClusterJoin> joins;
+    joins.clear();
     if (n < 2) {
-        return joins;
+        return true;
+    }
+    // Reports every few rows or joins: often enough for a progress bar, rarely enough to cost
+    // nothing beside the work.
+    constexpr std::size_t kReportEvery = 64;
+    const std::uint64_t total = 2 * (static_cast<std::uint64_t>(n) - 1);
+    const auto goOn = [&](std::uint64_t done) {
+        return keepGoing(progress, stop, ProgressStep{"clustering", done, total});
+    };
+    if (!goOn(0)) {
+        return false;
     }
     joins.reserve(n - 1);
     Profiles profiles(matrix, distance);
@@ -168,6 +186,10 @@ std::vector<ClusterJoin> clusterRows(const ExpressionMatrix& matrix, Distance di
     for (std::size_t i = 1; i < n; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             d.at(i, j) = profiles.between(i, j);
+        }
+        if (i % kReportEvery == 0 && !goOn(i)) {
+            joins.clear();
+            return false;
         }
     }
 
@@ -210,6 +232,10 @@ std::vector<ClusterJoin> clusterRows(const ExpressionMatrix& matrix, Distance di
     }
 
     for (std::size_t join = 1; join < n; ++join) {
+        if (join % kReportEvery == 0 && !goOn(n - 1 + join)) {
+            joins.clear();
+            return false;
+        }
         std::size_t a = n;
         for (std::size_t s = 0; s < n; ++s) {
             if (active[s] && (a == n || nearestDistance[s] < nearestDistance[a])) {
@@ -270,7 +296,8 @@ std::vector<ClusterJoin> clusterRows(const ExpressionMatrix& matrix, Distance di
             }
         }
     }
-    return joins;
+    goOn(total);
+    return true;
 }
 
 void orientJoins(std::vector<ClusterJoin>& joins) {
@@ -349,6 +376,34 @@ bool parseLinkage(std::string_view text, Linkage& linkage) {
         return false;
     }
     return true;
+}
+
+std::string_view distanceName(Distance distance) {
+    switch (distance) {
+        case Distance::Pearson:
+            return "pearson";
+        case Distance::Uncentered:
+            return "uncentered";
+        case Distance::Absolute:
+            return "absolute";
+        case Distance::Euclidean:
+            return "euclidean";
+    }
+    return "pearson";
+}
+
+std::string_view linkageName(Linkage linkage) {
+    switch (linkage) {
+        case Linkage::Average:
+            return "average";
+        case Linkage::Complete:
+            return "complete";
+        case Linkage::Single:
+            return "single";
+        case Linkage::Centroid:
+            return "centroid";
+    }
+    return "average";
 }
 
 }  // namespace quillmap

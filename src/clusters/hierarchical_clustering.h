@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/progress.h"
+
 namespace quillmap {
 
 // Hierarchical clustering of the rows of an expression table with Cluster 3.0's definitions.
@@ -40,6 +42,11 @@ struct ClusterJoin {
 // triangle of doubles (4 n^2 bytes), plus the profiles for centroid linkage.
 std::vector<ClusterJoin> clusterRows(const ExpressionMatrix& matrix, Distance distance,
                                      Linkage linkage);
+// The same, reporting rows of the distance matrix and then joins ("clustering", done of
+// 2 (rows - 1)) and stopping when asked: false then, with joins left empty.
+bool clusterRows(const ExpressionMatrix& matrix, Distance distance, Linkage linkage,
+                 std::vector<ClusterJoin>& joins, const ProgressSink& progress,
+                 const StopFlag& stop);
 
 // Puts in each join the child whose rows have the smaller mean row number on the left, the
 // order of Cluster 3.0's tree files.
@@ -50,5 +57,8 @@ std::vector<std::uint32_t> leafOrder(const std::vector<ClusterJoin>& joins, std:
 
 bool parseDistance(std::string_view text, Distance& distance);
 bool parseLinkage(std::string_view text, Linkage& linkage);
+// The names parseDistance and parseLinkage read: "pearson", "average", ...
+std::string_view distanceName(Distance distance);
+std::string_view linkageName(Linkage linkage);
 
 }  // namespace quillmap

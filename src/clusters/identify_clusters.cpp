@@ -43,6 +43,12 @@ IdentifyOutcome identifyClusters(BayesNet& net, const std::string& cutoffText,
     if (path.empty()) {
         return IdentifyOutcome::Cancelled;
     }
+    return identifyClustersFrom(net, path, cutoffText, *cutoff, review, prompter);
+}
+
+IdentifyOutcome identifyClustersFrom(BayesNet& net, const std::filesystem::path& path,
+                                     const std::string& cutoffText, double cutoff,
+                                     const ClusterReviewer& review, Prompter& prompter) {
     if (path.extension() != ".cdt") {
         prompter.message(Severity::Warning, kOnlyCdt);
         return IdentifyOutcome::Stay;
@@ -59,7 +65,7 @@ IdentifyOutcome identifyClusters(BayesNet& net, const std::string& cutoffText,
     }
     bool read = false;
     try {
-        read = readClusters(net, path, "cdt", cutoffText, *cutoff, review, prompter);
+        read = readClusters(net, path, "cdt", cutoffText, cutoff, review, prompter);
     } catch (const UserError& error) {
         prompter.message(Severity::Error, error.what());
         return IdentifyOutcome::Stay;

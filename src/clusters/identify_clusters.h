@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,11 @@ enum class IdentifyOutcome {
 // \n".
 IdentifyOutcome identifyClusters(BayesNet& net, const std::string& cutoffText,
                                  const ClusterReviewer& review, Prompter& prompter);
+
+// "Load" after the ".cdt" file was chosen and the cutoff checked: the same checks and reading
+// as identifyClusters. Also the end of clustering the loaded data, on the files it wrote.
+IdentifyOutcome identifyClustersFrom(BayesNet& net, const std::filesystem::path& cdtPath,
+                                     const std::string& cutoffText, double cutoff,
+                                     const ClusterReviewer& review, Prompter& prompter);
 
 }  // namespace quillmap

@@ -7,6 +7,7 @@
 #include "clusters/gene_tree_cut.h"
 #include "clusters/gtr_file.h"
 #include "common/text.h"
+#include "common/user_error.h"
 
 namespace quillmap {
 
@@ -51,6 +52,19 @@ std::unique_ptr<GeneClusterData> loadGeneClusters(const std::filesystem::path& c
     computeProfiles(table, data->clusters, data->profiles, data->profilePresent);
     data->clusterFileBase = base + "_" + cutoffText;
     return data;
+}
+
+std::filesystem::path writeTreeClusters(const std::filesystem::path& cdtPath,
+                                        const std::string& cutoffText, double cutoff) {
+    const std::unique_ptr<GeneClusterData> data =
+        loadGeneClusters(cdtPath, "cdt", cutoffText, cutoff);
+    if (!data) {
+        throw UserError(cdtPath.filename().string() + " has no rows");
+    }
+    if (!writeClusterFiles(*data)) {
+        throw UserError("Error: Failure in writing to gci/_cluster.cdt files \n");
+    }
+    return data->clusterFileBase + ".gci";
 }
 
 bool readClusters(BayesNet& net, const std::filesystem::path& cdtPath, std::string_view extension,

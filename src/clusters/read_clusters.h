@@ -19,6 +19,13 @@ std::unique_ptr<GeneClusterData> loadGeneClusters(const std::filesystem::path& c
                                                   std::string_view extension,
                                                   const std::string& cutoffText, double cutoff);
 
+// Cuts the tree of a ".cdt" file at cutoff and writes the cluster files of the clusters as read
+// (no review, no network): how the rows of a clustered table of stored networks become the
+// ".gci" file that "&Load clusters" reads. Returns the ".gci" path. Throws UserError for a
+// broken file, a table without rows, or cluster files that cannot be written.
+std::filesystem::path writeTreeClusters(const std::filesystem::path& cdtPath,
+                                        const std::string& cutoffText, double cutoff);
+
 // "&Identify clusters" after the files were chosen: loads the clusters, shows them for review,
 // and when confirmed applies the edited names in upper case, writes the cluster files, gives the
 // network the clusters and creates their nodes. The network is untouched until the review is

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "averaging/averaged_document.h"
+#include "clusters/cluster_output.h"
 
 namespace quillmap {
 
@@ -21,10 +22,27 @@ void writeStructureTable(std::ostream& out, const BayesNet& reference,
 // the table through a temporary file. False when cancelled or when the file cannot be written
 // ("Fail to Save: can not open file" + path + " to save"; "Can't open file to write\n" for a
 // failure while writing).
+// The path written goes to written when given.
 bool generateStructureTable(AveragedDocument& document,
-                            const std::function<void()>& saveTopNetworks);
+                            const std::function<void()>& saveTopNetworks,
+                            std::filesystem::path* written = nullptr);
 
 // The same without questions: writes the table to path.
 bool writeStructureTableFile(AveragedDocument& document, const std::filesystem::path& path);
+
+// The table as numbers and labels: row k - 1 is network k, identified "~best" + k and named
+// "~best" + k + " " + score as in the table, so that the clusters cut from its tree name the
+// networks the way "&Load clusters" reads them. Throws UserError when the table would hold
+// more than 2^26 cells (what the gene-cluster reader takes back).
+void structureTableMatrix(const BayesNet& reference,
+                          const std::vector<const StoredNetwork*>& ascending,
+                          CdtLabels& labels, ExpressionMatrix& matrix);
+
+// Clusters the rows of the store's table directly, as Cluster 3.0 would, writing base + ".cdt"
+// and base + ".gtr". False when stopped; UserError for a table too large or a file that cannot
+// be written.
+bool clusterStructureTable(const AveragedDocument& document, const std::string& base,
+                           Distance distance, Linkage linkage, const ProgressSink& progress = {},
+                           const StopFlag& stop = neverStops());
 
 }  // namespace quillmap

@@ -16,6 +16,8 @@ namespace quillmap {
 namespace {
 
 constexpr const char* kEmptyName = "Node name can not be empty";
+constexpr const char* kClusterRenameFailed =
+    "Changes will not take effect. Fail to open .gci/_cluster.cdt files to write";
 
 }  // namespace
 
@@ -171,6 +173,11 @@ int changeNodeProperties(NetworkDocument& document, BnNode& node, const NodeProp
         } else {
             node.name = toUpperAscii(trimmed);
             changed = true;
+            if (net.isClusterNode(node) && document.clusterRenamer() &&
+                !document.clusterRenamer()(net, node, node.name)) {
+                prompter.message(Severity::Error, kClusterRenameFailed);
+                failed = true;
+            }
         }
     }
     if (values.statesText != old.statesText) {

@@ -83,6 +83,14 @@ class NetworkDocument {
     void addPartialOrder();
     void addPartialOrderFrom(const std::filesystem::path& path);
 
+    // Renames the gene cluster of a cluster node after its node was renamed, and rewrites the
+    // cluster files: false when they cannot be written (the cluster keeps its name then).
+    // Front ends that link the cluster layer set it; without it the files are not touched.
+    using ClusterRenamer =
+        std::function<bool(BayesNet& net, BnNode& node, const std::string& name)>;
+    void setClusterRenamer(ClusterRenamer renamer) { clusterRenamer_ = std::move(renamer); }
+    const ClusterRenamer& clusterRenamer() const { return clusterRenamer_; }
+
     // The end of a process whose network could not be restored to a consistent state: shows
     // the message and ends the process with a failure status. Tests replace it.
     using FatalHandler = std::function<void(const std::string&)>;
@@ -106,6 +114,7 @@ class NetworkDocument {
     std::vector<DocumentObserver*> observers_;
     bool modified_ = false;
     FatalHandler fatal_;
+    ClusterRenamer clusterRenamer_;
     std::string estimationFailure_;
 };
 

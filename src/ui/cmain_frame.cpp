@@ -17,8 +17,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <limits>
 
+#include "averaging/top_networks.h"
 #include "layout/layered_layout.h"
+#include "learning/folder_choosers.h"
 #include "ui/averaged_graph_canvas.h"
 #include "ui/averaged_graph_painter.h"
 #include "ui/averaged_network_commands.h"
@@ -28,6 +31,8 @@
 #include "ui/coutput_view.h"
 #include "ui/cvuko_doc.h"
 #include "ui/cvuko_view.h"
+#include "ui/gene_cluster_commands.h"
+#include "ui/structure_clustering_commands.h"
 #include "ui/toolbar_icons.h"
 
 namespace quillmap {
@@ -76,6 +81,7 @@ CMainFrame::CMainFrame(Prompter& prompter, ApplicationState& state, DialogServic
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
     createActions();
+    createClusterCommands();
     createMenus();
     createToolbars();
     statusBar()->showMessage(QStringLiteral("Ready"));
@@ -295,6 +301,7 @@ void CMainFrame::createMenus() {
     averagedCommands_ = new AveragedNetworkCommands(
         this, prompter_, [this] { return averaged_.get(); }, [this] { return averagedView(); });
     averagedCommands_->addMenusTo(*menuBar());
+    addClusterMenus();
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     addAll(window, {"Cascade", "Tile"});
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -371,6 +378,75 @@ void CMainFrame::updateCommandStates() {
     QMdiSubWindow* active = mdi_->activeSubWindow();
     command(QStringLiteral("Canvas"))->setChecked(active != nullptr && active == canvasFrame_);
     command(QStringLiteral("Output"))->setChecked(active != nullptr && active == outputFrame_);
+    updateClusterCommandStates();
+}
+
+void CMainFrame::createClusterCommands() {
+    addCommand(QStringLiteral("&Identify clusters based on gene expressions"), {}, [this] {
+        if (network_ && canvasView() != nullptr) {
+            identifyGeneClusters(canvasView(), *network_, services_);
+        }
+    });
+    addCommand(QStringLiteral("&View gene clusters"), {}, [this] {
+        if (network_ && canvasView() != nullptr) {
+            viewGeneClusters(canvasView(), *network_, services_);
+        }
+    });
+    addCommand(QStringLiteral("Delete current gene clusters"), {}, [this] {
+        if (network_) {
+            deleteCurrentGeneClusters(*network_);
+        }
+    });
+    addCommand(QStringLiteral("Generate datafile for Cluster&3.0"), {}, [this] {
+        if (!averaged_) {
+            return;
+        }
+        // Saves every stored network into a chosen folder, so that the table's rows can be
+        // traced back to network files.
+        const auto saveTopNetworks = [this] {
+            const std::filesystem::path folder = chooseOutputFolder(prompter_, false);
+            if (!folder.empty()) {
+                quillmap::saveTopNetworks(averaged_->core(), folder,
+                                          std::numeric_limits<double>::max());
+            }
+        };
+        generateClusterDatafile(this, *averaged_, saveTopNetworks, services_);
+    });
+    addCommand(QStringLiteral("&Load clusters"), {}, [this] {
+        if (averaged_) {
+            loadClustersOfStructures(*averaged_);
+        }
+    });
+}
+
+void CMainFrame::addClusterMenus() {
+    QMenu* cluster = menuBar()->addMenu(QStringLiteral("&Cluster"));
+    cluster->setObjectName(QStringLiteral("clusterMenu"));
+    for (const char* name : {"Identify clusters based on gene expressions", "View gene clusters",
+                             "Delete current gene clusters"}) {
+        cluster->addAction(command(QString::fromUtf8(name)));
+    }
+    QMenu* structures = menuBar()->addMenu(QStringLiteral("&Structure Clustering"));
+    structures->setObjectName(QStringLiteral("structureClusteringMenu"));
+    for (const char* name : {"Generate datafile for Cluster3.0", "Load clusters"}) {
+        structures->addAction(command(QString::fromUtf8(name)));
+    }
+    for (QMenu* menu : {cluster, structures}) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });
+    }
+}
+
+void CMainFrame::updateClusterCommandStates() {
+    const bool canvas = canvasView() != nullptr;
+    command(QStringLiteral("Identify clusters based on gene expressions"))
+        ->setEnabled(canvas && canIdentifyGeneClusters(network_.get()));
+    command(QStringLiteral("View gene clusters"))
+        ->setEnabled(canvas && hasGeneClusters(network_.get()));
+    command(QStringLiteral("Delete current gene clusters"))
+        ->setEnabled(canvas && hasGeneClusters(network_.get()));
+    const bool structures = canClusterStructures(averaged_.get());
+    command(QStringLiteral("Generate datafile for Cluster3.0"))->setEnabled(structures);
+    command(QStringLiteral("Load clusters"))->setEnabled(structures);
 }
 
 // ---- documents --------------------------------------------------------------------------------

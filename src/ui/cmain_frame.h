@@ -90,6 +90,10 @@ class CMainFrame : public QMainWindow {
     void createActions();
     void createMenus();
     void createToolbars();
+    // The canvas's "&Cluster" menu and the averaged window's "&Structure Clustering" popup.
+    void createClusterCommands();
+    void addClusterMenus();
+    void updateClusterCommandStates();
     QAction* addCommand(const QString& text, const QString& status, std::function<void()> handler,
                         const QKeySequence& shortcut = {});
     bool closeGuard(CChildFrame& frame);

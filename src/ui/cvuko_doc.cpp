@@ -12,6 +12,7 @@
 #include "common/user_error.h"
 #include "model/data_binding.h"
 #include "model/network_file.h"
+#include "ui/gene_cluster_commands.h"
 #include "ui/text_file_viewer.h"
 
 namespace quillmap {
@@ -36,6 +37,7 @@ ProgressSink sinkFor(const ProgressRunner::Progress& progress) {
 CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
     : QObject(parent), document_(prompter) {
     document_.addObserver(this);
+    document_.setClusterRenamer(renameClusterOfNode);
     closeQuestion_ = [](const QString& text) {
         return QMessageBox::question(nullptr, QStringLiteral("Quillmap v1.0"), text,
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -3,10 +3,13 @@
 #include <QDialog>
 
 #include "model/network_edits.h"
+#include "ui/cluster_tree_dialog.h"
 #include "ui/cvuko_doc.h"
 #include "ui/dialogs/computation_dialog.h"
 #include "ui/dialogs/cpd_editor_dialog.h"
 #include "ui/dialogs/node_property_dialog.h"
+#include "ui/identify_clusters_dialog.h"
+#include "ui/structure_clustering_dialog.h"
 
 namespace quillmap {
 
@@ -38,6 +41,9 @@ DialogServices applicationDialogs() {
     services.runLearning = [](QWidget* parent, CVukoDoc& document, RunMode mode) {
         runComputationDialog(parent, document, mode, ComputationOptions{});
     };
+    services.identifyClusters = IdentifyClustersDialog::run;
+    services.reviewClusters = ClusterTreeDialog::review;
+    services.clusterStructures = StructureClusteringDialog::run;
     return services;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
+#include "averaging/averaged_document.h"
+#include "clusters/cluster_tree_review.h"
 #include "editing/node_properties.h"
 #include "learning/run_files.h"
 #include "ui/dialogs/computation_dialog.h"
@@ -27,6 +30,16 @@ struct DialogServices {
         editCpd;
     // A greedy learning run or a randomization run started from the canvas toolbar.
     std::function<void(QWidget* parent, CVukoDoc& document, RunMode mode)> runLearning;
+    // The gene-cluster identification dialog over a network; its reviews go to review.
+    std::function<void(QWidget* parent, BayesNet& network, Prompter& prompter,
+                       const ClusterReviewer& review)>
+        identifyClusters;
+    // The cluster tree over a review: true when confirmed ("DONE").
+    std::function<bool(QWidget* parent, ClusterTreeReview& review)> reviewClusters;
+    // Offers to cluster the table of stored structures just written at table.
+    std::function<void(QWidget* parent, AveragedDocument& document,
+                       const std::filesystem::path& table)>
+        clusterStructures;
 };
 
 // The application's own dialogs; runLearning is runComputationDialog with default options.

@@ -233,5 +233,47 @@ TEST_F(StructureClustersTest, AGciMadeFromTheTablePasses) {
               "-1234.57\t~best2\n-1236.12\t~best1\n");
 }
 
+// Clustering the table here: the matrix holds each network's edges as 1 in its pair columns,
+// and the tree cut at a cutoff gives a ".gci" that "&Load clusters" takes.
+TEST_F(StructureClustersTest, TheTableClusteredHereLoadsBack) {
+    CdtLabels labels;
+    ExpressionMatrix matrix;
+    structureTableMatrix(*document.reference(), storeAscending(document.store()), labels, matrix);
+    ASSERT_EQ(matrix.rows, 3u);
+    ASSERT_EQ(matrix.columns, 6u);
+    // Columns G1->G2, G1->G3, G2->G1, G2->G3, G3->G1, G3->G2; rows lowest score first.
+    EXPECT_EQ(matrix.values, (std::vector<double>{0, 0, 0, 0, 0, 0,  //
+                                                  0, 0, 0, 1, 0, 0,  //
+                                                  1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(labels.ids, (std::vector<std::string>{"~best1", "~best2", "~best3"}));
+    EXPECT_EQ(labels.names, (std::vector<std::string>{"~best1 -12", "~best2 -11", "~best3 -10"}));
+    EXPECT_EQ(labels.columns.front(), "G1->G2");
+
+    const std::string base = clusteringBase(dir.path() / "cluster.txt", Distance::Euclidean,
+                                            Linkage::Average);
+    EXPECT_EQ(base, (dir.path() / "cluster_euclidean_average").string());
+    ASSERT_TRUE(clusterStructureTable(document, base, Distance::Euclidean, Linkage::Average));
+    // The empty network is 1/6 from each of the others (one cell of six differs), which are
+    // 2/6 apart: the first join's similarity is 5/6, the root's 0.75, so 0.8 cuts one cluster.
+    const std::filesystem::path gci = writeTreeClusters(base + ".cdt", "0.8", 0.8);
+    EXPECT_EQ(gci, std::filesystem::path(base + "_0.8.gci"));
+    ASSERT_TRUE(loadStructureClusters(document, gci)) << prompter.texts().back();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "summary.txt"));
+    // Ties go to the lower row: networks 1 and 2 join first.
+    EXPECT_EQ(readFile(dir.path() / "cluster0" / "~sorted.txt"), "-12\t~best1\n-11\t~best2\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cluster1"));
+}
+
+TEST_F(StructureClustersTest, AStoppedClusteringWritesNothing) {
+    StopFlag stop;
+    stop.requestStop();
+    const std::string base = (dir.path() / "stopped").string();
+    // A stop asked for before the work begins is seen at once.
+    EXPECT_FALSE(clusterStructureTable(document, base, Distance::Pearson, Linkage::Average, {},
+                                       stop));
+    EXPECT_FALSE(std::filesystem::exists(base + ".cdt"));
+    EXPECT_FALSE(std::filesystem::exists(base + ".gtr"));
+}
+
 }  // namespace
 }  // namespace quillmap

@@ -1,0 +1,380 @@
+// The gene-cluster dialogs and commands without a person: the tree review, the identify dialog
+// (loading a Cluster 3.0 pair and clustering the loaded data here), the "&Cluster" menu's
+// enable rules, renaming through the node property dialog, and the structure clustering menu.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "clusters/cluster_output.h"
+#include "clusters/read_clusters.h"
+#include "editing/editing_transactions.h"
+#include "support/recording_prompter.h"
+#include "support/temp_dir.h"
+#include "ui/cluster_tree_dialog.h"
+#include "ui/clustering_method_box.h"
+#include "ui/cmain_frame.h"
+#include "ui/cvuko_doc.h"
+#include "ui/cvuko_view.h"
+#include "ui/gene_cluster_commands.h"
+#include "ui/identify_clusters_dialog.h"
+
+using namespace quillmap;
+using quillmap::testing::readFile;
+using quillmap::testing::RecordingPrompter;
+using quillmap::testing::TempDir;
+
+namespace {
+
+// Four genes whose tree joins genes 0 and 1 at 0.95, genes 2 and 3 at 0.92 and the two pairs
+// at 0.8: a cutoff of 0.9 gives the clusters {2, 3} and {0, 1}, in that order.
+constexpr const char* kFourGenesCdt =
+    "GID\tUNIQID\tNAME\tGWEIGHT\tE1\tE2\n"
+    "EWEIGHT\t\t\t\t1.000000\t1.000000\n"
+    "GENE0X\tG0\tGA\t1.000000\t1\t-1\n"
+    "GENE1X\tG1\tGB\t1.000000\t2\t-2\n"
+    "GENE2X\tG2\tGC\t1.000000\t\t\n"
+    "GENE3X\tG3\tGD\t1.000000\t0.5\t\n";
+constexpr const char* kFourGenesGtr =
+    "NODE1X\tGENE0X\tGENE1X\t0.95\n"
+    "NODE2X\tGENE2X\tGENE3X\t0.92\n"
+    "NODE3X\tNODE1X\tNODE2X\t0.8\n";
+
+const std::filesystem::path kExamples = QUILLMAP_EXAMPLES_DIR;
+
+std::filesystem::path writeFourGenes(const TempDir& dir) {
+    dir.write("genes.gtr", kFourGenesGtr);
+    return dir.write("genes.cdt", kFourGenesCdt);
+}
+
+GeneClusterData fourGeneClusters() {
+    GeneClusterData data;
+    data.clusters = {{2, 3}, {0, 1}};
+    data.clusterNames = {{0, "CLUSTER0"}, {1, "CLUSTER1"}};
+    data.geneNames = {{0, "GA"}, {1, "GB"}, {2, "GC"}, {3, "GD"}};
+    return data;
+}
+
+// A reviewer that renames cluster 0 and confirms or cancels.
+ClusterReviewer renamingReviewer(const std::string& name, bool confirm, int* shown = nullptr) {
+    return [name, confirm, shown](ClusterTreeReview& review) {
+        if (shown != nullptr) {
+            ++*shown;
+        }
+        review.endEdit(0, name);
+        return confirm;
+    };
+}
+
+}  // namespace
+
+class ClusterDialogsTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void treeShowsClustersWithTheirGenesAndEditsOnlyClusterNames() {
+        const GeneClusterData data = fourGeneClusters();
+        ClusterTreeReview review(&data);
+        ClusterTreeDialog dialog(review);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral(","));
+        QCOMPARE(dialog.doneButton()->text(), QStringLiteral("DONE"));
+        QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("CANCEL"));
+        QVERIFY(!dialog.findChildren<QLabel*>().isEmpty());
+        QCOMPARE(dialog.findChildren<QLabel*>().front()->text(),
+                 QString::fromUtf8(ClusterTreeDialog::kExplanation));
+        QTreeWidget* tree = dialog.tree();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("CLUSTER0"));
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("GC"));
+        QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), QStringLiteral("GB"));
+        QVERIFY(tree->topLevelItem(1)->flags() & Qt::ItemIsEditable);
+        QVERIFY(!(tree->topLevelItem(1)->child(0)->flags() & Qt::ItemIsEditable));
+
+        // An edit ends on the second cluster: kept under its position, shown as typed.
+        tree->topLevelItem(1)->setText(0, QStringLiteral("stress"));
+        QVERIFY(review.modified());
+        QCOMPARE(review.editedNames().at(1), std::string("stress"));
+        QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("stress"));
+        // A name with a blank is refused and the tree shows the name kept before.
+        tree->topLevelItem(1)->setText(0, QStringLiteral("heat shock"));
+        QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("stress"));
+        QCOMPARE(review.editedNames().at(1), std::string("stress"));
+        // The editor's limit: a longer text is cut at 127 characters.
+        tree->topLevelItem(0)->setText(0, QString(200, QLatin1Char('a')));
+        QCOMPARE(tree->topLevelItem(0)->text(0).size(), 127);
+    }
+
+    void doneConfirmsAndCancelDropsTheReview() {
+        const GeneClusterData data = fourGeneClusters();
+        ClusterTreeReview review(&data);
+        ClusterTreeDialog done(review);
+        done.show();
+        QTest::mouseClick(done.doneButton(), Qt::LeftButton);
+        QCOMPARE(done.result(), int(QDialog::Accepted));
+        ClusterTreeDialog cancel(review);
+        cancel.show();
+        QTest::mouseClick(cancel.cancelButton(), Qt::LeftButton);
+        QCOMPARE(cancel.result(), int(QDialog::Rejected));
+    }
+
+    void identifyDialogEnablesItsControlsOnChoosingAWay() {
+        RecordingPrompter prompter;
+        BayesNet net;
+        IdentifyClustersDialog dialog(net, prompter, renamingReviewer("x", false));
+        QCOMPARE(dialog.windowTitle(),
+                 QStringLiteral("Identify gene clusters based on  gene expressions"));
+        QCOMPARE(dialog.loadRadio()->text(), QStringLiteral("load cluster program cdt/gtr files"));
+        QCOMPARE(dialog.cutoffLabel()->text(),
+                 QStringLiteral("the corelation cutoff that defines clusters  "));
+        QVERIFY(!dialog.loadButton()->isEnabled());
+        QVERIFY(!dialog.cutoffLabel()->isEnabled());
+        QVERIFY(!dialog.cutoffEdit()->isEnabled());
+        // Without loaded data the genes cannot be clustered here.
+        QVERIFY(!dialog.clusterRadio()->isEnabled());
+        dialog.loadRadio()->click();
+        QVERIFY(dialog.loadButton()->isEnabled());
+        QVERIFY(dialog.cutoffLabel()->isEnabled());
+        QCOMPARE(dialog.cutoffEdit()->text(), QStringLiteral("0.9"));
+        QVERIFY(!dialog.clusterButton()->isEnabled());
+    }
+
+    void loadRefusesBadCutoffsAndStays() {
+        for (const char* cutoff : {"0", "1", "abc", "-0.5"}) {
+            RecordingPrompter prompter;
+            BayesNet net;
+            IdentifyClustersDialog dialog(net, prompter, renamingReviewer("x", true));
+            dialog.loadRadio()->click();
+            dialog.cutoffEdit()->setText(QString::fromLatin1(cutoff));
+            dialog.load();
+            QCOMPARE(prompter.texts(),
+                     std::vector<std::string>{"The cutoff needs to be a number of value between 0 and 1"});
+            QVERIFY(prompter.chooserTitles.empty());
+            QCOMPARE(dialog.result(), 0);
+        }
+    }
+
+    void loadCancelledInTheFileDialogCancelsTheDialog() {
+        RecordingPrompter prompter;
+        BayesNet net;
+        IdentifyClustersDialog dialog(net, prompter, renamingReviewer("x", true));
+        dialog.show();
+        dialog.loadRadio()->click();
+        dialog.load();
+        QCOMPARE(prompter.chooserTitles, std::vector<std::string>{"Use cdt/gtr files"});
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    void aCancelledReviewLeavesTheNetworkAndTheDialogAsTheyWere() {
+        TempDir dir;
+        RecordingPrompter prompter;
+        prompter.paths.push_back(writeFourGenes(dir));
+        BayesNet net;
+        int shown = 0;
+        IdentifyClustersDialog dialog(net, prompter, renamingReviewer("first", false, &shown));
+        dialog.show();
+        dialog.loadRadio()->click();
+        dialog.load();
+        QCOMPARE(shown, 1);
+        QVERIFY(!net.geneClusters);
+        QCOMPARE(net.nodeCount(), std::size_t{0});
+        QVERIFY(!std::filesystem::exists(dir.path() / "genes_0.9.gci"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+    }
+
+    void aConfirmedReviewGivesTheNetworkItsClustersInUpperCase() {
+        TempDir dir;
+        RecordingPrompter prompter;
+        prompter.paths.push_back(writeFourGenes(dir));
+        BayesNet net;
+        IdentifyClustersDialog dialog(net, prompter, renamingReviewer("first", true));
+        dialog.show();
+        dialog.loadRadio()->click();
+        dialog.load();
+        QVERIFY(net.geneClusters);
+        QCOMPARE(net.geneClusters->clusterNames.at(0), std::string("FIRST"));
+        QCOMPARE(net.nodeCount(), std::size_t{2});
+        QVERIFY(net.findByName("FIRST") != nullptr);
+        QVERIFY(readFile(dir.path() / "genes_0.9.gci").find("0\tFIRST") != std::string::npos);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // Clustering the loaded data in the dialog cuts the same clusters from the same files as
+    // "quillmap cluster-genes" followed by loading its output.
+    void clusteringTheLoadedDataMatchesClusterGenesAndLoad() {
+        TempDir dir;
+        const std::filesystem::path data = dir.path() / "expression.txt";
+        std::filesystem::copy_file(kExamples / "expression_sample.txt", data);
+        RecordingPrompter prompter;
+        NetworkDocument document(prompter);
+        NodeProperties values;
+        values.name = "ONE";
+        QVERIFY(createNodeAt(document, 100, 100, values));
+        QCOMPARE(document.loadDataCasesFrom(data), NetworkDocument::LoadResult::Loaded);
+        BayesNet& net = *document.network();
+
+        IdentifyClustersDialog dialog(net, prompter, renamingReviewer("TIGHT", true));
+        dialog.show();
+        QVERIFY(dialog.clusterRadio()->isEnabled());
+        dialog.clusterRadio()->click();
+        QVERIFY(dialog.clusterButton()->isEnabled());
+        QVERIFY(!dialog.loadButton()->isEnabled());
+        QCOMPARE(dialog.cutoffEdit()->text(), QStringLiteral("0.9"));
+        dialog.cutoffEdit()->setText(QStringLiteral("0.6"));
+        dialog.methodBox()->linkageBox()->setCurrentText(QStringLiteral("complete"));
+        dialog.clusterLoadedData();
+        QVERIFY2(prompter.messages.empty(), prompter.texts().empty() ? "" : prompter.texts()[0].c_str());
+        QVERIFY(net.geneClusters);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const std::string base = (dir.path() / "expression_pearson_complete").string();
+        QCOMPARE(net.geneClusters->clusterFileBase, base + "_0.6");
+
+        const std::string cliBase = (dir.path() / "cli").string();
+        QVERIFY(clusterDataFile(data, cliBase, Distance::Pearson, Linkage::Complete, prompter));
+        QCOMPARE(readFile(base + ".cdt"), readFile(cliBase + ".cdt"));
+        QCOMPARE(readFile(base + ".gtr"), readFile(cliBase + ".gtr"));
+        const auto loaded = loadGeneClusters(cliBase + ".cdt", "cdt", "0.6", 0.6);
+        QVERIFY(loaded != nullptr);
+        QVERIFY(!loaded->clusters.empty());
+        QCOMPARE(net.geneClusters->clusters, loaded->clusters);
+        QCOMPARE(net.geneClusters->profiles, loaded->profiles);
+    }
+
+    void clusterMenuFollowsTheNetworksClusters() {
+        TempDir dir;
+        const std::filesystem::path cdt = writeFourGenes(dir);
+        RecordingPrompter prompter;
+        ApplicationState state;
+        DialogServices services;
+        int identifyShown = 0;
+        services.identifyClusters = [&](QWidget*, BayesNet& net, Prompter& speaker,
+                                        const ClusterReviewer& review) {
+            ++identifyShown;
+            readClusters(net, cdt, "cdt", "0.9", 0.9, review, speaker);
+        };
+        services.reviewClusters = [](QWidget*, ClusterTreeReview&) { return true; };
+        CMainFrame frame(prompter, state, services);
+        frame.show();
+        const auto action = [&frame](const char* name) {
+            return frame.command(QString::fromUtf8(name));
+        };
+        const char* identify = "Identify clusters based on gene expressions";
+        const char* view = "View gene clusters";
+        const char* remove = "Delete current gene clusters";
+        frame.updateCommandStates();
+        QVERIFY(!action(identify)->isEnabled());
+
+        QVERIFY(frame.newNetworkDocument());
+        frame.updateCommandStates();
+        QVERIFY(action(identify)->isEnabled());
+        QVERIFY(!action(view)->isEnabled());
+        QVERIFY(!action(remove)->isEnabled());
+
+        action(identify)->trigger();
+        QCOMPARE(identifyShown, 1);
+        CVukoDoc& document = *frame.networkDocument();
+        QVERIFY(document.network()->geneClusters);
+        QVERIFY(document.isModified());
+        frame.updateCommandStates();
+        QVERIFY(!action(identify)->isEnabled());
+        QVERIFY(action(view)->isEnabled());
+        QVERIFY(action(remove)->isEnabled());
+
+        // Delete with a cluster node selected: the selection goes with the nodes.
+        document.addToSelection(*document.network()->bnNodes().begin());
+        action(remove)->trigger();
+        QVERIFY(!document.network()->geneClusters);
+        QCOMPARE(document.network()->nodeCount(), std::size_t{0});
+        QVERIFY(document.selection().empty());
+        frame.updateCommandStates();
+        QVERIFY(action(identify)->isEnabled());
+        QVERIFY(!action(view)->isEnabled());
+        // The files stay on disk.
+        QVERIFY(std::filesystem::exists(dir.path() / "genes_0.9.gci"));
+    }
+
+    void viewingRenamesConfirmedClustersOnly() {
+        TempDir dir;
+        const std::filesystem::path cdt = writeFourGenes(dir);
+        RecordingPrompter prompter;
+        CVukoDoc document(prompter);
+        document.newDocument();
+        BayesNet& net = *document.network();
+        QVERIFY(readClusters(net, cdt, "cdt", "0.9", 0.9, renamingReviewer("x", true), prompter));
+        DialogServices services;
+        bool confirm = false;
+        services.reviewClusters = [&](QWidget*, ClusterTreeReview& review) {
+            review.endEdit(1, "late");
+            return confirm;
+        };
+        viewGeneClusters(nullptr, document, services);
+        QCOMPARE(net.geneClusters->clusterNames.at(1), std::string("CLUSTER1"));
+        QVERIFY(!document.isModified());
+        confirm = true;
+        viewGeneClusters(nullptr, document, services);
+        QCOMPARE(net.geneClusters->clusterNames.at(1), std::string("LATE"));
+        QVERIFY(net.findByName("LATE") != nullptr);
+        QVERIFY(readFile(dir.path() / "genes_0.9.gci").find("1\tLATE") != std::string::npos);
+        QVERIFY(document.isModified());
+    }
+
+    // Renaming a cluster node in its property dialog renames its cluster in the files; when
+    // they cannot be written the node and the cluster keep their names.
+    void renamingAClusterNodeRewritesTheClusterFiles() {
+        TempDir dir;
+        const std::filesystem::path cdt = writeFourGenes(dir);
+        RecordingPrompter prompter;
+        CVukoDoc document(prompter);
+        document.newDocument();
+        CanvasNet& net = *document.network();
+        QVERIFY(readClusters(net, cdt, "cdt", "0.9", 0.9, renamingReviewer("x", true), prompter));
+        BnNode* node = net.findByName("CLUSTER1");
+        QVERIFY(node != nullptr);
+        NodeProperties values;
+        values.name = "ribosome";
+        values.statesText = "down,constant,up";
+        values.limitsText = "-1,1";
+        QCOMPARE(changeNodeProperties(document.core(), *node, values), 1);
+        QCOMPARE(node->name, std::string("RIBOSOME"));
+        QCOMPARE(net.geneClusters->clusterNames.at(1), std::string("RIBOSOME"));
+        QVERIFY(readFile(dir.path() / "genes_0.9.gci").find("1\tRIBOSOME") != std::string::npos);
+        QVERIFY(readFile(dir.path() / "genes_0.9_cluster.cdt").find("\tRIBOSOME\t") !=
+                std::string::npos);
+        QVERIFY(prompter.messages.empty());
+
+        // The files' folder is gone: nothing can be written.
+        net.geneClusters->clusterFileBase = (dir.path() / "gone" / "genes_0.9").string();
+        values.name = "other";
+        QCOMPARE(changeNodeProperties(document.core(), *node, values), 0);
+        QCOMPARE(prompter.texts(),
+                 std::vector<std::string>{
+                     "Changes will not take effect. Fail to open .gci/_cluster.cdt files to write"});
+        QCOMPARE(node->name, std::string("RIBOSOME"));
+        QCOMPARE(net.geneClusters->clusterNames.at(1), std::string("RIBOSOME"));
+        QVERIFY(readFile(dir.path() / "genes_0.9.gci").find("OTHER") == std::string::npos);
+    }
+
+    void structureClusteringNeedsStoredNetworks() {
+        RecordingPrompter prompter;
+        ApplicationState state;
+        CMainFrame frame(prompter, state, DialogServices{});
+        frame.updateCommandStates();
+        QVERIFY(!frame.command(QStringLiteral("Generate datafile for Cluster3.0"))->isEnabled());
+        QVERIFY(!frame.command(QStringLiteral("Load clusters"))->isEnabled());
+        QVERIFY(frame.newAveragedDocument());
+        frame.updateCommandStates();
+        QVERIFY(!frame.command(QStringLiteral("Generate datafile for Cluster3.0"))->isEnabled());
+        QVERIFY(!frame.command(QStringLiteral("Load clusters"))->isEnabled());
+    }
+};
+
+QTEST_MAIN(ClusterDialogsTest)
+#include "cluster_dialogs_test.moc"

@@ -13,6 +13,7 @@
 
 #include "averaged_view_fixture.h"
 #include "averaging/file_choosers.h"
+#include "private_settings.h"
 #include "support/temp_dir.h"
 #include "ui/averaged_graph_canvas.h"
 #include "ui/averaged_network_commands.h"
@@ -58,14 +59,7 @@ class AveragedViewTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
-    void initTestCase() {
-        settingsFolder_ = std::make_unique<TempDir>();
-        // The recent-file list goes to a folder of the test's own.
-        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope,
-                               QString::fromStdString(settingsFolder_->path().string()));
-        }
-    }
+    void initTestCase() { settings_ = std::make_unique<quillmap::testing::PrivateSettings>(); }
 
     void sliderStartsAtFortyWithItsScale() {
         AveragedFixture fixture;
@@ -361,7 +355,7 @@ class AveragedViewTest : public QObject {
     }
 
   private:
-    std::unique_ptr<TempDir> settingsFolder_;
+    std::unique_ptr<quillmap::testing::PrivateSettings> settings_;
 };
 
 QTEST_MAIN(AveragedViewTest)

@@ -12,6 +12,7 @@
 
 #include "editing/editing_transactions.h"
 #include "support/recording_prompter.h"
+#include "private_settings.h"
 #include "support/temp_dir.h"
 #include "ui/cmain_frame.h"
 #include "ui/cmatrix_reprent_doc.h"
@@ -57,14 +58,7 @@ class MainFrameTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
-    void initTestCase() {
-        settingsFolder_ = std::make_unique<TempDir>();
-        // The recent-file list goes to a folder of the test's own.
-        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope,
-                               QString::fromStdString(settingsFolder_->path().string()));
-        }
-    }
+    void initTestCase() { settings_ = std::make_unique<quillmap::testing::PrivateSettings>(); }
 
     void malformedNetworkLeavesNothingOpen() {
         Shell shell;
@@ -256,7 +250,7 @@ class MainFrameTest : public QObject {
     }
 
   private:
-    std::unique_ptr<TempDir> settingsFolder_;
+    std::unique_ptr<quillmap::testing::PrivateSettings> settings_;
 };
 
 QTEST_MAIN(MainFrameTest)

@@ -20,6 +20,7 @@
 #include "inference/em.h"
 #include "model/network_file.h"
 #include "support/recording_prompter.h"
+#include "private_settings.h"
 #include "support/temp_dir.h"
 #include "ui/cmain_frame.h"
 #include "ui/cmatrix_reprent_doc.h"
@@ -159,13 +160,7 @@ class ShellTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
-    void initTestCase() {
-        settingsFolder_ = std::make_unique<TempDir>();
-        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope,
-                               QString::fromStdString(settingsFolder_->path().string()));
-        }
-    }
+    void initTestCase() { settings_ = std::make_unique<quillmap::testing::PrivateSettings>(); }
 
     void aboutBoxShowsVersionAndDate() {
         RecordingPrompter prompter;
@@ -358,7 +353,7 @@ class ShellTest : public QObject {
     }
 
   private:
-    std::unique_ptr<TempDir> settingsFolder_;
+    std::unique_ptr<quillmap::testing::PrivateSettings> settings_;
 };
 
 QTEST_MAIN(ShellTest)

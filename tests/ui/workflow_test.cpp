@@ -10,6 +10,7 @@
 
 #include "editing/editing_transactions.h"
 #include "support/recording_prompter.h"
+#include "private_settings.h"
 #include "support/temp_dir.h"
 #include "ui/averaged_network_commands.h"
 #include "ui/cmain_frame.h"
@@ -45,11 +46,7 @@ class WorkflowTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
-    void initTestCase() {
-        settingsFolder_ = std::make_unique<TempDir>();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(settingsFolder_->path().string()));
-    }
+    void initTestCase() { settings_ = std::make_unique<quillmap::testing::PrivateSettings>(); }
 
     void learnAverageAndReadEdgesAsTheCommandLineToolDoes() {
         TempDir dir;
@@ -121,7 +118,7 @@ class WorkflowTest : public QObject {
     }
 
   private:
-    std::unique_ptr<TempDir> settingsFolder_;
+    std::unique_ptr<quillmap::testing::PrivateSettings> settings_;
 };
 
 QTEST_MAIN(WorkflowTest)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "ui/canvas_bounds.h"
 #include "ui/canvas_painter.h"
 #include "ui/picture_export.h"
 
@@ -128,21 +129,11 @@ std::optional<ShownEdge> AveragedGraphPainter::edgeAt(const AveragedNetwork& ave
 }
 
 CanvasRect AveragedGraphPainter::drawingBounds(const AveragedNetwork& averaged) const {
-    bool any = false;
-    CanvasRect bounds;
+    CanvasBounds bounds;
     for (const auto& [id, node] : averaged.nodes()) {
-        const CanvasRect r = shapes_.boundingRect(*node);
-        if (!any) {
-            bounds = r;
-            any = true;
-            continue;
-        }
-        bounds.left = std::min(bounds.left, r.left);
-        bounds.top = std::min(bounds.top, r.top);
-        bounds.right = std::max(bounds.right, r.right);
-        bounds.bottom = std::max(bounds.bottom, r.bottom);
+        bounds.include(shapes_.boundingRect(*node));
     }
-    return bounds;
+    return bounds.rect();
 }
 
 QRect averagedPictureArea(const AveragedNetwork& averaged) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/canvas_bounds.h"
+
 namespace quillmap {
 
 CanvasRect CanvasShapes::boundingRect(const CanvasNode& node) const {
@@ -73,21 +75,11 @@ GraphElement* CanvasShapes::selectedAt(const std::vector<GraphElement*>& selecti
 }
 
 CanvasRect CanvasShapes::drawingBounds(const BayesNet& net) const {
-    bool any = false;
-    CanvasRect bounds;
+    CanvasBounds bounds;
     for (BnNode* node : net.bnNodes()) {
-        const CanvasRect r = boundingRect(asCanvasNode(*node));
-        if (!any) {
-            bounds = r;
-            any = true;
-            continue;
-        }
-        bounds.left = std::min(bounds.left, r.left);
-        bounds.top = std::min(bounds.top, r.top);
-        bounds.right = std::max(bounds.right, r.right);
-        bounds.bottom = std::max(bounds.bottom, r.bottom);
+        bounds.include(boundingRect(asCanvasNode(*node)));
     }
-    return bounds;
+    return bounds.rect();
 }
 
 }  // namespace quillmap

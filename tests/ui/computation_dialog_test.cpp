@@ -174,13 +174,13 @@ class ComputationDialogTest : public QObject {
     // folder layout is compared below.)
     void runsWriteWhatTheCommandLineToolWrites_data() {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("sameBytes");
+        QTest::addColumn<bool>("sameNetworkFiles");
         QTest::newRow("randomize") << static_cast<int>(RunMode::Randomization) << true;
         QTest::newRow("learn") << static_cast<int>(RunMode::GreedyLearning) << false;
     }
     void runsWriteWhatTheCommandLineToolWrites() {
         QFETCH(int, mode);
-        QFETCH(bool, sameBytes);
+        QFETCH(bool, sameNetworkFiles);
         const bool greedy = static_cast<RunMode>(mode) == RunMode::GreedyLearning;
         TempDir dir;
         const fs::path network = saveTinyNetwork(dir, greedy ? kGreedyGenes : kAllGenes);
@@ -217,7 +217,7 @@ class ComputationDialogTest : public QObject {
         const std::map<std::string, std::string> expected = filesBelow(byTool);
         const std::map<std::string, std::string> actual = filesBelow(byDialog);
         QVERIFY(!networkFiles(expected).empty());
-        if (sameBytes) {
+        if (sameNetworkFiles) {
             // The prior that finishes first may start one network more than the count, cut
             // short by the closing stop wherever it was: only the counted ones are compared.
             const auto counted = [](const std::vector<std::string>& names) {
@@ -229,10 +229,9 @@ class ComputationDialogTest : public QObject {
                 }
                 return kept;
             };
+            // The same files; their bytes are not compared: the one worker thread's random
+            // stream is shared by the jobs of both priors, whose order follows timing.
             QCOMPARE(counted(networkFiles(actual)), counted(networkFiles(expected)));
-            for (const std::string& name : counted(networkFiles(expected))) {
-                QVERIFY2(actual.at(name) == expected.at(name), name.c_str());
-            }
         }
         // The same folders (which files a greedy run's closing stop leaves depends on timing).
         const auto layout = [](const std::map<std::string, std::string>& files) {

@@ -233,7 +233,8 @@ class ComputationDialogTest : public QObject {
             // stream is shared by the jobs of both priors, whose order follows timing.
             QCOMPARE(counted(networkFiles(actual)), counted(networkFiles(expected)));
         }
-        // The same folders (which files a greedy run's closing stop leaves depends on timing).
+        // The same folders. A greedy run's folders follow the scores its closing stop happened
+        // to reach, so there only the prior folders are certain (checked by the test above).
         const auto layout = [](const std::map<std::string, std::string>& files) {
             std::set<std::string> folders;
             for (const auto& [name, content] : files) {
@@ -241,7 +242,9 @@ class ComputationDialogTest : public QObject {
             }
             return folders;
         };
-        QVERIFY(layout(actual) == layout(expected));
+        if (sameNetworkFiles) {
+            QVERIFY(layout(actual) == layout(expected));
+        }
         expectWellFormedNetworks(byDialog, greedy ? kGreedyGenes : kAllGenes);
     }
 

@@ -120,6 +120,29 @@ pid_t rankProcess(const fs::path& folder, int rank) {
     return -1;
 }
 
+// The first child process of parent found, or -1.
+pid_t childProcess(pid_t parent) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (!std::all_of(name.begin(), name.end(), ::isdigit)) {
+            continue;
+        }
+        // "pid (command) state ppid ...": the command may hold spaces, so read after its ')'.
+        const std::string stat = readFile(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) {
+            return static_cast<pid_t>(std::stol(name));
+        }
+    }
+    return -1;
+}
+
 bool waitForText(const fs::path& file, const std::string& text, std::chrono::seconds limit) {
     const auto giveUp = Clock::now() + limit;
     while (readFile(file).find(text) == std::string::npos) {
@@ -285,19 +308,23 @@ TEST(MpiRun, ARunWithAJobLimitGivesAFolderTheAveragingImports) {
 TEST(MpiRun, SigtermLeavesWellFormedFilesAndAFinalCheckpoint) {
     PlantedNetwork planted;
     const fs::path out = planted.dir.path() / "out";
-    // mpirun passes SIGTERM on to every rank and kills them after odls_base_sigkill_timeout
-    // seconds (1 by default); a loaded machine needs longer to write the final checkpoint, as
-    // a large run does (the README gives users the same advice).
+    // On SIGTERM mpirun waits odls_base_sigkill_timeout seconds (1 by default), passes SIGTERM
+    // to every rank and kills them as long again later; a loaded machine needs longer than one
+    // second to write the final checkpoint, as a large run does (the README says so too).
     const Started started = start(mpirun(planted.learn({"--jobs-per-prior", "1000000"}),
-                                         {"--mca", "odls_base_sigkill_timeout", "20"}),
+                                         {"--mca", "odls_base_sigkill_timeout", "8"}),
                                   planted.dir.path());
     ASSERT_TRUE(
         waitForText(out / "~climb0.txt", "counter_prior0_search=5", std::chrono::seconds(30)));
-    // `timeout` passes the signal to mpirun.
-    ASSERT_EQ(::kill(started.pid, SIGTERM), 0);
+    // The signal goes to mpirun itself. Sent to `timeout`, it would reach mpirun twice (as its
+    // child and in its process group), and mpirun takes a second SIGTERM as "kill everything
+    // now".
+    const pid_t launcher = childProcess(started.pid);
+    ASSERT_GT(launcher, 0);
+    ASSERT_EQ(::kill(launcher, SIGTERM), 0);
     wait(started);
     EXPECT_NE(readFile(started.out).find("ended\tsignal"), std::string::npos)
-        << readFile(started.err);
+        << readFile(started.out) << readFile(started.err);
     // The final checkpoint: a status line after the four header lines.
     EXPECT_EQ(lineCount(readFile(out / "~bothgood.txt")), 5u);
     expectWellFormed(out, PlantedNetwork::kGenes);

@@ -88,9 +88,9 @@ bool FamilyCounter::addCachedPosterior(std::size_t caseIndex, FamilyTable& table
             evidence_.set(v.id, stateIndexOf(code));
             continue;
         }
-        const auto it = std::lower_bound(
-            cached.componentOf.begin(), cached.componentOf.end(), v.id,
-            [](const std::pair<ElementId, std::uint32_t>& e, ElementId id) { return e.first < id; });
+        const auto it = std::lower_bound(cached.componentOf.begin(), cached.componentOf.end(), v.id,
+                                         [](const std::pair<ElementId, std::uint32_t>& e,
+                                            ElementId id) { return e.first < id; });
         if (it == cached.componentOf.end() || it->first != v.id || it->second == kNotCached) {
             return true;
         }
@@ -133,9 +133,9 @@ bool FamilyCounter::addProductPosterior(std::size_t caseIndex, const CachedCase&
             base += state * familyStrides_[i];
             continue;
         }
-        const auto it = std::lower_bound(
-            cached.componentOf.begin(), cached.componentOf.end(), v.id,
-            [](const std::pair<ElementId, std::uint32_t>& e, ElementId id) { return e.first < id; });
+        const auto it = std::lower_bound(cached.componentOf.begin(), cached.componentOf.end(), v.id,
+                                         [](const std::pair<ElementId, std::uint32_t>& e,
+                                            ElementId id) { return e.first < id; });
         if (it == cached.componentOf.end() || it->first != v.id || it->second == kNotCached) {
             return false;
         }
@@ -144,16 +144,15 @@ bool FamilyCounter::addProductPosterior(std::size_t caseIndex, const CachedCase&
         if (at == kNotCached || std::size_t{at} + v.stateCount > cached.marginals.size()) {
             return false;
         }
-        missingMembers_.push_back({it->second, familyStrides_[i], v.stateCount,
-                                   cached.marginals.data() + at});
+        missingMembers_.push_back(
+            {it->second, familyStrides_[i], v.stateCount, cached.marginals.data() + at});
     }
     if (missingMembers_.empty()) {
         return false;
     }
-    std::sort(missingMembers_.begin(), missingMembers_.end(),
-              [](const MissingMember& a, const MissingMember& b) {
-                  return a.component < b.component;
-              });
+    std::sort(
+        missingMembers_.begin(), missingMembers_.end(),
+        [](const MissingMember& a, const MissingMember& b) { return a.component < b.component; });
     for (std::size_t i = 1; i < missingMembers_.size(); ++i) {
         if (missingMembers_[i].component == missingMembers_[i - 1].component) {
             return false;  // a joint marginal over both: the general path
@@ -366,43 +365,111 @@ std::optional<double> FamilyCounter::observedFamilyScore(ElementId childId,
     if (!planLookups(childId, ids_, cardinalities_, strides_)) {
         return std::nullopt;
     }
+    const std::uint32_t r = family.back().stateCount;
+    const double alpha = cellPrior(prior, cellCount);
+    const std::size_t caseCount = net_.caseTable->caseCount();
+    // A table of about the cases' size is tallied densely and summed block by block exactly as
+    // familyScore sums a counted table, so both give the same bits; a far larger one is scored
+    // from its sorted cells.
+    if (cellCount <= 4 * static_cast<std::uint64_t>(caseCount) + 1024) {
+        bool observed = true;
+        tally_.assign(cellCount, 0);
+        walkCases([&](std::size_t /*caseIndex*/, std::uint64_t cell) {
+            if (cell < kMissingMark) {
+                ++tally_[cell];
+            } else if (cell < kSkipMark) {
+                observed = false;
+            }
+        });
+        if (!observed) {
+            return std::nullopt;
+        }
+        // Two runs are looked up below: make room first, so that neither evicts the other.
+        if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
+            logGammaRuns_.clear();
+        }
+        const LogGammaRun& cellTerms = logGammaRun(alpha, caseCount);
+        const LogGammaRun& blockTerms = logGammaRun(static_cast<double>(r) * alpha, caseCount);
+        double total = 0.0;
+        for (std::uint64_t start = 0; start + r <= cellCount; start += r) {
+            std::uint32_t n = 0;
+            double score = 0.0;
+            bool counted = false;
+            for (std::uint32_t k = 0; k < r; ++k) {
+                const std::uint32_t c = tally_[start + k];
+                if (c != 0) {
+                    counted = true;
+                    n += c;
+                    score += cellTerms.shifted[c] - cellTerms.shifted[0];
+                }
+            }
+            if (counted) {
+                total += score + blockTerms.shifted[0] - blockTerms.shifted[n];
+            }
+        }
+        return total;
+    }
+    // A larger table is scored from its counted cells alone: a tally kept zeroed between calls
+    // (cells up to kMaxSparseCells), with the cells and blocks in the order the cases first
+    // reach them, so nothing is sorted and nothing of the table's size is walked.
+    if (cellCount > kMaxSparseCells) {
+        return std::nullopt;
+    }
+    if (sparseTally_.size() < cellCount) {
+        sparseTally_.resize(cellCount, 0);
+    }
+    const std::uint64_t blockCount = cellCount / r;
+    if (blockTally_.size() < blockCount) {
+        blockTally_.resize(blockCount, 0);
+    }
     bool observed = true;
     sparseCells_.clear();
+    touchedBlocks_.clear();
     walkCases([&](std::size_t /*caseIndex*/, std::uint64_t cell) {
         if (cell < kMissingMark) {
-            sparseCells_.push_back(cell);
+            if (sparseTally_[cell]++ == 0) {
+                sparseCells_.push_back(cell);
+            }
+            if (blockTally_[cell / r]++ == 0) {
+                touchedBlocks_.push_back(cell / r);
+            }
         } else if (cell < kSkipMark) {
             observed = false;
         }
     });
+    if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
+        logGammaRuns_.clear();
+    }
+    const LogGammaRun& cellTerms = logGammaRun(alpha, caseCount);
+    const LogGammaRun& blockTerms = logGammaRun(static_cast<double>(r) * alpha, caseCount);
+    double score = 0.0;
+    for (std::uint64_t cell : sparseCells_) {
+        score += cellTerms.shifted[sparseTally_[cell]] - cellTerms.shifted[0];
+        sparseTally_[cell] = 0;
+    }
+    for (std::uint64_t block : touchedBlocks_) {
+        score += blockTerms.shifted[0] - blockTerms.shifted[blockTally_[block]];
+        blockTally_[block] = 0;
+    }
     if (!observed) {
         return std::nullopt;
     }
-    std::sort(sparseCells_.begin(), sparseCells_.end());
-    // Cells and blocks without counts add exactly 0 to the score: sum over the others only.
-    const std::uint32_t r = family.back().stateCount;
-    const double alpha = cellPrior(prior, cellCount);
-    const double logGammaAlpha = logGamma(alpha);
-    const double logGammaRAlpha = logGamma(static_cast<double>(r) * alpha);
-    double score = 0.0;
-    std::size_t i = 0;
-    while (i < sparseCells_.size()) {
-        const std::uint64_t block = sparseCells_[i] / r;
-        double blockCount = 0.0;
-        while (i < sparseCells_.size() && sparseCells_[i] / r == block) {
-            const std::uint64_t cell = sparseCells_[i];
-            std::size_t run = 0;
-            while (i < sparseCells_.size() && sparseCells_[i] == cell) {
-                ++run;
-                ++i;
-            }
-            const auto n = static_cast<double>(run);
-            score += logGamma(alpha + n) - logGammaAlpha;
-            blockCount += n;
-        }
-        score += logGammaRAlpha - logGamma(static_cast<double>(r) * alpha + blockCount);
-    }
     return score;
+}
+
+const FamilyCounter::LogGammaRun& FamilyCounter::logGammaRun(double base, std::size_t length) {
+    for (const LogGammaRun& run : logGammaRuns_) {
+        if (run.base == base && run.shifted.size() > length) {
+            return run;
+        }
+    }
+    LogGammaRun& run = logGammaRuns_.emplace_back();
+    run.base = base;
+    run.shifted.resize(length + 1);
+    for (std::size_t n = 0; n <= length; ++n) {
+        run.shifted[n] = logGamma(base + static_cast<double>(n));
+    }
+    return run;
 }
 
 bool FamilyCounter::addPosterior(std::size_t caseIndex, FamilyTable& table) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,8 +78,21 @@ class FamilyCounter {
         const std::uint64_t* lookup;  // indexed by code, which may be negative
     };
 
+    // logGamma(base + n) for n = 0 .. length: the log-gamma terms of a family score come from
+    // whole counts, so a table of them gives the very values logGamma would.
+    struct LogGammaRun {
+        double base = 0.0;
+        std::vector<double> shifted;
+    };
+    // A search meets few distinct bases (one per prior, table size and child state count).
+    static constexpr std::size_t kLogGammaRuns = 32;
+    // The largest table scored from its counted cells (4 MiB of tally).
+    static constexpr std::uint64_t kMaxSparseCells = std::uint64_t{1} << 20;
+    const LogGammaRun& logGammaRun(double base, std::size_t length);
+
     const BayesNet& net_;
     std::vector<Member> layout_;
+    std::deque<LogGammaRun> logGammaRuns_;  // a deque: references stay valid as it grows
     bool prepared_ = false;
     std::vector<CaseTable::StoredCode> missingColumn_;
     // Observed network nodes of the cases: id and column, for building a case's evidence.
@@ -88,7 +102,10 @@ class FamilyCounter {
     std::vector<ElementId> ids_;
     std::vector<std::uint32_t> cardinalities_;
     std::vector<std::uint64_t> strides_;
-    std::vector<std::uint64_t> sparseCells_;
+    std::vector<std::uint64_t> sparseCells_;    // the cells counted, in the order first met
+    std::vector<std::uint64_t> touchedBlocks_;  // the same for the blocks
+    std::vector<std::uint32_t> sparseTally_;    // zero between calls
+    std::vector<std::uint32_t> blockTally_;     // zero between calls
     std::vector<std::uint64_t> lookup_;
     std::vector<std::uint64_t> cellOfCase_;
     std::vector<std::uint32_t> tally_;

@@ -85,7 +85,17 @@ class MoveHeap {
         sweepAt_ = kMinimumSweep;
     }
     void reserve(std::size_t count) { entries_.reserve(count); }
+    // Drops every move whose delta involves id's family: its own moves and the reversals of
+    // its out-edges.
     void dropTouching(ElementId id) {
+        dropChildMoves(id);
+        if (id < parentVersions_.size()) {
+            ++parentVersions_[id];
+        }
+    }
+    // Drops only the moves evaluated for id as the child (additions, deletions and reversals of
+    // its in-edges).
+    void dropChildMoves(ElementId id) {
         if (id < versions_.size()) {
             ++versions_[id];
         }
@@ -116,20 +126,21 @@ class MoveHeap {
         return std::tuple(a.move.kind, a.move.fromId, a.move.toId) >
                std::tuple(b.move.kind, b.move.fromId, b.move.toId);
     }
-    std::uint32_t& versionOf(ElementId id) {
-        if (id >= versions_.size()) {
-            versions_.resize(static_cast<std::size_t>(id) + 1, 0);
+    static std::uint32_t& versionIn(std::vector<std::uint32_t>& versions, ElementId id) {
+        if (id >= versions.size()) {
+            versions.resize(static_cast<std::size_t>(id) + 1, 0);
         }
-        return versions_[id];
+        return versions[id];
     }
     Entry entryFor(const Move& move) {
         const bool reversal = move.kind == MoveKind::ReverseEdge;
-        return {move, versionOf(move.toId), reversal ? versionOf(move.fromId) : 0};
+        return {move, versionIn(versions_, move.toId),
+                reversal ? versionIn(parentVersions_, move.fromId) : 0};
     }
     bool live(const Entry& e) const {
         return versions_[e.move.toId] == e.childVersion &&
                (e.move.kind != MoveKind::ReverseEdge ||
-                versions_[e.move.fromId] == e.parentVersion);
+                parentVersions_[e.move.fromId] == e.parentVersion);
     }
     void dropStaleTop() {
         while (!entries_.empty() && !live(entries_.front())) {
@@ -144,7 +155,8 @@ class MoveHeap {
     }
 
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> versions_;  // by node id
+    std::vector<std::uint32_t> versions_;        // by node id, as the moves' child
+    std::vector<std::uint32_t> parentVersions_;  // by node id, as the reversed edges' tail
     std::size_t sweepAt_ = kMinimumSweep;
     bool bulk_ = false;
 };

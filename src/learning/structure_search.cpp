@@ -21,6 +21,12 @@ void StructureSearch::useStatsNet(const BayesNet& statsNet) {
     statsNet_ = &statsNet;
     counter_ = std::make_unique<FamilyCounter>(statsNet);
     parameterScores_.clear();
+    statsMissing_.assign(static_cast<std::size_t>(statsNet.lastNodeId()) + 1, 1);
+    if (statsNet.caseTable) {
+        for (const BnNode* node : statsNet.bnNodes()) {
+            statsMissing_[node->id()] = statsNet.caseTable->hasMissing(node->id()) ? 1 : 0;
+        }
+    }
     ++statsGeneration_;
 }
 
@@ -125,8 +131,7 @@ std::optional<StructureSearch::CachedScore> StructureSearch::cachedFamily() cons
 }
 
 // Scores the family keyed last by keyFamily.
-StructureSearch::CachedScore StructureSearch::computeFamily(ElementId childId,
-                                                           PriorSetting prior) {
+StructureSearch::CachedScore StructureSearch::computeFamily(ElementId childId, PriorSetting prior) {
     CachedScore entry;
     const BnNode* child = net_.findBnNode(childId);
     bool known = child != nullptr && counter_ != nullptr && prior >= 0;
@@ -144,10 +149,16 @@ StructureSearch::CachedScore StructureSearch::computeFamily(ElementId childId,
     if (known) {
         family_.push_back(child->variable());
     }
-    // A family with many more cells than cases is scored from its counted cases alone.
-    const std::uint64_t cases =
-        statsNet_ != nullptr && statsNet_->caseTable ? statsNet_->caseTable->caseCount() : 0;
-    if (known && cells > 2 * cases + 64) {
+    // A family with many more cells than cases, or one observed in every case, is scored
+    // from its counted cases alone, without building its table.
+    const CaseTable* caseTable = statsNet_ != nullptr ? statsNet_->caseTable.get() : nullptr;
+    const std::uint64_t cases = caseTable != nullptr ? caseTable->caseCount() : 0;
+    const auto observedEverywhere = [&] {
+        return std::none_of(family_.begin(), family_.end(), [&](const Variable& v) {
+            return v.id >= statsMissing_.size() || statsMissing_[v.id] != 0;
+        });
+    };
+    if (known && (cells > 2 * cases + 64 || (caseTable != nullptr && observedEverywhere()))) {
         if (const auto sparse = counter_->observedFamilyScore(childId, family_, prior)) {
             entry.score = *sparse;
             entry.parameterFree = true;
@@ -387,6 +398,46 @@ bool StructureSearch::refreshAfterMove(const Move& move) {
     }
     reverse = std::move(survivors);
     return true;
+}
+
+void StructureSearch::refreshWithoutReestimation(std::span<const ElementId> changedFamilies,
+                                                 std::span<const Move> rejected) {
+    std::vector<char> stale(static_cast<std::size_t>(net_.lastNodeId()) + 1, 0);
+    const auto mark = [&stale](ElementId id) {
+        if (id < stale.size()) {
+            stale[id] = 1;
+        }
+    };
+    for (ElementId id : changedFamilies) {
+        if (const BnNode* node = net_.findBnNode(id)) {
+            for (const GraphEdge* edge : node->outList()) {
+                mark(edge->to()->id());
+            }
+        }
+    }
+    for (const Move& move : rejected) {
+        mark(move.toId);
+    }
+    std::vector<Move> live;
+    heap_.forEach([&live](const Move& move) { live.push_back(move); });
+    for (const Move& move : live) {
+        if (predictApply(move) == ApplyResult::Rejected) {
+            mark(move.toId);
+        }
+    }
+    for (std::size_t id = 0; id < stale.size(); ++id) {
+        if (stale[id] == 0) {
+            continue;
+        }
+        const auto childId = static_cast<ElementId>(id);
+        heap_.dropChildMoves(childId);
+        if (childId < addBlocked_.size()) {
+            addBlocked_[childId].clear();
+        }
+        std::erase_if(reverseBlocked_.pairs(),
+                      [childId](const auto& pair) { return pair.second == childId; });
+        evaluateNode(childId);
+    }
 }
 
 void StructureSearch::retestBlockedAdditions(ElementId fromId) {

@@ -72,6 +72,13 @@ class StructureSearch {
     // Brings the heap up to date after move was applied: drops the moves of the changed
     // families, evaluates them again and re-tests the blocked pairs.
     bool refreshAfterMove(const Move& move);
+    // When every family score is parameter-free (complete data), a re-estimation changes no
+    // score, and the heap needs only what a full evaluation would add to it or take from it:
+    // re-evaluates the children of the changed families' out-edges (whose reversals left the
+    // heap with those families), the children of the rejected moves, and those of every heap
+    // move that is no longer admissible.
+    void refreshWithoutReestimation(std::span<const ElementId> changedFamilies,
+                                    std::span<const Move> rejected);
     // Removes and returns the move to apply, or the empty move when none improves the score by
     // more than a relative 1e-14.
     Move chooseMove(double currentScore);
@@ -158,13 +165,14 @@ class StructureSearch {
     PartialOrderIndex order_;
     const BayesNet* statsNet_ = nullptr;
     std::unique_ptr<FamilyCounter> counter_;
+    std::vector<char> statsMissing_;  // by node id: its case column lacks a value somewhere
     MoveHeap heap_;
     std::vector<std::vector<ElementId>> addBlocked_;  // by child id: the blocked parents
     BlockedPairList reverseBlocked_;
     AncestorIndex ancestors_;
 
     bool improvingOnly_ = false;
-    std::vector<CandidateRow> rows_;  // by child id
+    std::vector<CandidateRow> rows_;                      // by child id
     std::uint32_t statsGeneration_ = kParameterFree + 1;  // never the tag of a free entry
     std::vector<ElementId> sortedParents_;
     std::vector<ElementId> withCandidate_;

@@ -1,5 +1,6 @@
 #include "learning/workers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <ctime>
 #include <deque>
@@ -86,6 +87,20 @@ std::unique_ptr<BayesNet> copyOf(const BayesNet& net) {
     return copy->workingCopy(net) ? std::move(copy) : nullptr;
 }
 
+// No family score depends on the parameters: every node observed in every case, and no
+// linear parent (whose touch asks for a re-estimation of its own).
+bool scoresNeedNoParameters(const BayesNet& net) {
+    if (!net.caseTable) {
+        return false;
+    }
+    for (const BnNode* node : net.bnNodes()) {
+        if (node->linearParent || net.caseTable->hasMissing(node->id())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool rebuildAllTables(BayesNet& net) {
     for (BnNode* node : net.bnNodes()) {
         if (!node->rebuildTables()) {
@@ -151,15 +166,37 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
     std::deque<StoredNetwork> recent;
     int sinceReestimation = 0;
     std::uint64_t total = 0;
+    // On complete data no score depends on the parameters, and a re-estimation would leave
+    // every move's delta as it was: the climb then keeps its heap and its statsNet, brings the
+    // heap to what a full evaluation would build (refreshWithoutReestimation), and takes the
+    // exact score as the sum of the family scores, which is what EM computes there. A full
+    // evaluation still confirms the end, so the climb stops only where no move improves.
+    const bool parameterFree = scoresNeedNoParameters(*net);
+    std::vector<ElementId> changedFamilies;
+    std::vector<Move> rejectedMoves;
+    bool fullEvaluationSkipped = false;
     bool climbing = search.evaluateAll(stop, kWorkerAbort);
     while (climbing) {
         const Move move = search.chooseMove(net->currentScore);
         if (move.empty()) {
+            if (fullEvaluationSkipped) {
+                fullEvaluationSkipped = false;
+                changedFamilies.clear();
+                rejectedMoves.clear();
+                search.clearMoves();
+                if (!search.evaluateAll(stop, kWorkerAbort)) {
+                    break;
+                }
+                continue;
+            }
             trace.push_back(net->currentScore);
             break;
         }
         const ApplyResult result = search.applyMove(move);
         if (result == ApplyResult::Rejected) {
+            if (parameterFree) {
+                rejectedMoves.push_back(move);
+            }
             continue;
         }
         net->scoreCache.clear();
@@ -167,14 +204,40 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
         ++total;
         ++sinceReestimation;
         climbLine(environment, job->prior, *net, total, result);
+        if (parameterFree) {
+            changedFamilies.push_back(move.toId);
+            if (move.kind == MoveKind::ReverseEdge) {
+                changedFamilies.push_back(move.fromId);
+            }
+        }
         if (sinceReestimation < kMovesPerReestimation && result == ApplyResult::Applied) {
             keep();
             search.refreshAfterMove(move);
             trace.push_back(net->currentScore);
             continue;
         }
-        // Re-estimate the parameters: every family's counts may have moved.
         sinceReestimation = 0;
+        if (parameterFree && result == ApplyResult::Applied) {
+            if (stop.reached(kWorkerAbort)) {
+                break;
+            }
+            const std::optional<double> exact =
+                search.observedNetworkScore(StoredNetwork::fromNetwork(*net), net->priorSetting);
+            if (exact) {
+                net->scoreCache.clear();
+                net->setScore(*exact);
+                climbLine(environment, job->prior, *net, total, result);
+                keep();
+                search.refreshAfterMove(move);
+                search.refreshWithoutReestimation(changedFamilies, rejectedMoves);
+                changedFamilies.clear();
+                rejectedMoves.clear();
+                fullEvaluationSkipped = true;
+                trace.push_back(net->currentScore);
+                continue;
+            }
+        }
+        // Re-estimate the parameters: every family's counts may have moved.
         if (!rebuildAllTables(*net)) {
             break;
         }
@@ -203,6 +266,9 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
         }
         search.useStatsNet(*statsNet);
         search.clearMoves();
+        changedFamilies.clear();
+        rejectedMoves.clear();
+        fullEvaluationSkipped = false;
         if (!search.evaluateAll(stop, kWorkerAbort)) {
             break;
         }

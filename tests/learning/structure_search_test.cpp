@@ -175,25 +175,102 @@ TEST(StructureSearch, IncrementalDeltasMatchFullRescoring) {
     }
 }
 
+// On complete data a climb skips the full evaluation of a re-estimation: after moves, rejected
+// ones among them, the refreshed heap must hold exactly the moves a fresh search of the same
+// structure finds, with the same deltas. The whole heap is kept (not only improving moves), so
+// that many of its moves turn stale as cycles open and close.
+TEST(StructureSearch, RefreshWithoutReestimationEqualsAFullEvaluation) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        auto net = searchable(seed, 9, 80);
+        net->deleteAllEdges();
+        for (BnNode* node : net->bnNodes()) {
+            ASSERT_TRUE(node->rebuildTables());
+        }
+        seedThreadRandom(seed);
+        Search s(*net);
+        ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+        std::size_t rejectedCount = 0;
+        for (int round = 0; round < 4; ++round) {
+            std::vector<ElementId> changed;
+            std::vector<Move> rejected;
+            for (int step = 0; step < 6 && !s.search.heap().empty(); ++step) {
+                // Take moves from anywhere in the heap, not only the best, so that reversals,
+                // deletions and stale additions are met.
+                std::vector<Move> live;
+                s.search.heap().forEach([&live](const Move& m) { live.push_back(m); });
+                const Move move = live[static_cast<std::size_t>(
+                    randomInt(0, static_cast<std::int64_t>(live.size()) - 1))];
+                if (s.search.applyMove(move) == ApplyResult::Rejected) {
+                    rejected.push_back(move);
+                    ++rejectedCount;
+                    continue;
+                }
+                changed.push_back(move.toId);
+                if (move.kind == MoveKind::ReverseEdge) {
+                    changed.push_back(move.fromId);
+                }
+                s.search.refreshAfterMove(move);
+            }
+            s.search.refreshWithoutReestimation(changed, rejected);
+
+            Search fresh(*net);
+            ASSERT_TRUE(fresh.search.evaluateAll(neverStops(), kNeverAbort));
+            std::vector<Move> kept;
+            s.search.heap().forEach([&kept](const Move& m) { kept.push_back(m); });
+            MoveHeap copy;
+            for (const Move& m : kept) {
+                copy.push(m);
+            }
+            const std::vector<Move> actual = drain(copy);
+            const std::vector<Move> expected = drain(fresh.search.heap());
+            ASSERT_EQ(actual.size(), expected.size()) << "seed " << seed << " round " << round;
+            for (std::size_t i = 0; i < actual.size(); ++i) {
+                EXPECT_EQ(actual[i].kind, expected[i].kind);
+                EXPECT_EQ(actual[i].fromId, expected[i].fromId);
+                EXPECT_EQ(actual[i].toId, expected[i].toId);
+                EXPECT_NEAR(actual[i].delta, expected[i].delta, 1e-9);
+            }
+        }
+        // The heap moves picked at random include inadmissible ones in some seed.
+        if (seed == 6) {
+            EXPECT_GT(rejectedCount, 0u);
+        }
+    }
+}
+
+// The counted-cases score against the score of the counted table: bit for bit where the table
+// is about the cases' size (tallied densely), to rounding where it is far larger (8 genes of 20
+// cases: thousands of cells, scored from the cells the cases reach).
 TEST(StructureSearch, SparseAndDenseFamilyScoresAgree) {
-    auto net = searchable(4, 5, 60);
-    FamilyCounter counter(*net);
-    for (PriorSetting prior : {0, 5}) {
-        for (const BnNode* child : net->bnNodes()) {
-            std::vector<Variable> family;
-            for (const BnNode* other : net->bnNodes()) {
-                if (other != child) {
-                    family.push_back(other->variable());
+    struct Shape {
+        int nodes;
+        std::size_t cases;
+        bool sameBits;
+    };
+    for (const Shape shape : {Shape{5, 60, true}, Shape{8, 20, false}}) {
+        auto net = searchable(4, shape.nodes, shape.cases);
+        FamilyCounter counter(*net);
+        for (PriorSetting prior : {0, 5}) {
+            for (const BnNode* child : net->bnNodes()) {
+                std::vector<Variable> family;
+                for (const BnNode* other : net->bnNodes()) {
+                    if (other != child) {
+                        family.push_back(other->variable());
+                    }
+                }
+                family.push_back(child->variable());
+                FamilyTable table;
+                ASSERT_TRUE(table.buildFamily(family, child->variable()));
+                ASSERT_TRUE(counter.count(child->id(), table));
+                const std::optional<double> sparse =
+                    counter.observedFamilyScore(child->id(), family, prior);
+                ASSERT_TRUE(sparse.has_value());
+                if (shape.sameBits) {
+                    EXPECT_EQ(*sparse, familyScore(table, prior));
+                } else {
+                    EXPECT_NEAR(*sparse, familyScore(table, prior), 1e-9 * std::fabs(*sparse));
                 }
             }
-            family.push_back(child->variable());
-            FamilyTable table;
-            ASSERT_TRUE(table.buildFamily(family, child->variable()));
-            ASSERT_TRUE(counter.count(child->id(), table));
-            const std::optional<double> sparse =
-                counter.observedFamilyScore(child->id(), family, prior);
-            ASSERT_TRUE(sparse.has_value());
-            EXPECT_NEAR(*sparse, familyScore(table, prior), 1e-9);
         }
     }
     auto gappy = searchable(4, 3, 60, 0.2);

@@ -521,7 +521,7 @@ ApplyResult StructureSearch::reestimationNeed(const BnNode& child, const BnNode*
                                               const BnNode* extra) const {
     const CaseTable* cases = net_.caseTable.get();
     const auto test = [&](const BnNode& q) {
-        if (cases != nullptr && cases->hasMissing(q.id())) {
+        if (cases != nullptr && hasMissing(q)) {
             return ApplyResult::NeedsReestimation;
         }
         return q.linearParent ? ApplyResult::LinearParentTouched : ApplyResult::Applied;
@@ -541,7 +541,20 @@ ApplyResult StructureSearch::reestimationNeed(const BnNode& child, const BnNode*
 }
 
 bool StructureSearch::hasMissing(const BnNode& node) const {
-    return net_.caseTable != nullptr && net_.caseTable->hasMissing(node.id());
+    const CaseTable* cases = net_.caseTable.get();
+    if (cases == nullptr) {
+        return false;
+    }
+    // A column scan per test would cost the cases' count for every proposed move.
+    if (cases != missingKnownFor_) {
+        missingById_.assign(static_cast<std::size_t>(net_.lastNodeId()) + 1, 0);
+        for (const BnNode* other : net_.bnNodes()) {
+            missingById_[other->id()] = cases->hasMissing(other->id()) ? 1 : 0;
+        }
+        missingKnownFor_ = cases;
+    }
+    return node.id() < missingById_.size() ? missingById_[node.id()] != 0
+                                            : cases->hasMissing(node.id());
 }
 
 ApplyResult StructureSearch::predictApply(const Move& move) {

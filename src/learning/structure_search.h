@@ -166,6 +166,9 @@ class StructureSearch {
     const BayesNet* statsNet_ = nullptr;
     std::unique_ptr<FamilyCounter> counter_;
     std::vector<char> statsMissing_;  // by node id: its case column lacks a value somewhere
+    // The same for the searched network's cases, for the tests of applying a move.
+    mutable std::vector<char> missingById_;
+    mutable const CaseTable* missingKnownFor_ = nullptr;
     MoveHeap heap_;
     std::vector<std::vector<ElementId>> addBlocked_;  // by child id: the blocked parents
     BlockedPairList reverseBlocked_;

@@ -365,16 +365,22 @@ std::optional<double> FamilyCounter::observedFamilyScore(ElementId childId,
     if (!planLookups(childId, ids_, cardinalities_, strides_)) {
         return std::nullopt;
     }
-    const std::uint32_t r = family.back().stateCount;
+    return scoreCountedCells(cellCount, family.back().stateCount, prior, [this](auto&& visit) {
+        walkCases([&visit](std::size_t /*caseIndex*/, std::uint64_t cell) { visit(cell); });
+    });
+}
+
+template <typename Walk>
+std::optional<double> FamilyCounter::scoreCountedCells(std::uint64_t cellCount, std::uint32_t r,
+                                                       PriorSetting prior, Walk&& walk) {
     const double alpha = cellPrior(prior, cellCount);
     const std::size_t caseCount = net_.caseTable->caseCount();
     // A table of about the cases' size is tallied densely and summed block by block exactly as
-    // familyScore sums a counted table, so both give the same bits; a far larger one is scored
-    // from its sorted cells.
+    // familyScore sums a counted table, so both give the same bits.
     if (cellCount <= 4 * static_cast<std::uint64_t>(caseCount) + 1024) {
         bool observed = true;
         tally_.assign(cellCount, 0);
-        walkCases([&](std::size_t /*caseIndex*/, std::uint64_t cell) {
+        walk([&](std::uint64_t cell) {
             if (cell < kMissingMark) {
                 ++tally_[cell];
             } else if (cell < kSkipMark) {
@@ -425,7 +431,7 @@ std::optional<double> FamilyCounter::observedFamilyScore(ElementId childId,
     bool observed = true;
     sparseCells_.clear();
     touchedBlocks_.clear();
-    walkCases([&](std::size_t /*caseIndex*/, std::uint64_t cell) {
+    walk([&](std::uint64_t cell) {
         if (cell < kMissingMark) {
             if (sparseTally_[cell]++ == 0) {
                 sparseCells_.push_back(cell);
@@ -455,6 +461,109 @@ std::optional<double> FamilyCounter::observedFamilyScore(ElementId childId,
         return std::nullopt;
     }
     return score;
+}
+
+bool FamilyCounter::prepareRow(ElementId childId, std::span<const Variable> parents,
+                               const Variable& child) {
+    row_.ready = false;
+    // The table layout of [parents..., child]: the child fastest, the first parent slowest.
+    ids_.clear();
+    cardinalities_.clear();
+    strides_.clear();
+    std::uint64_t cellCount = 1;
+    const auto add = [&](const Variable& v) {
+        if (v.stateCount == 0 || cellCount > kMaxCellCount / v.stateCount) {
+            return false;
+        }
+        ids_.push_back(v.id);
+        cardinalities_.push_back(v.stateCount);
+        strides_.push_back(cellCount);
+        cellCount *= v.stateCount;
+        return true;
+    };
+    if (child.id != childId || !add(child)) {
+        return false;
+    }
+    for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
+        if (!add(*it)) {
+            return false;
+        }
+    }
+    if (!planLookups(childId, ids_, cardinalities_, strides_)) {
+        return false;
+    }
+    // faster[j]: the share of the child and of parents j.. in each case's cell; widths[j]: the
+    // cells those members span, the stride a candidate placed before parent j takes.
+    const std::size_t caseCount = net_.caseTable->caseCount();
+    const std::size_t q = parents.size();
+    row_.faster.assign((q + 1) * caseCount, 0);
+    row_.widths.assign(q + 1, 0);
+    row_.parentIds.clear();
+    for (const Variable& v : parents) {
+        row_.parentIds.push_back(v.id);
+    }
+    std::uint64_t width = child.stateCount;
+    row_.widths[q] = width;
+    const Member& childMember = layout_[0];
+    std::uint64_t* last = row_.faster.data() + q * caseCount;
+    for (std::size_t i = 0; i < caseCount; ++i) {
+        last[i] = childMember.lookup[childMember.column[i]];
+    }
+    for (std::size_t j = q; j-- > 0;) {
+        // Parent j is member q - j of the layout (the child first, then the parents backwards).
+        const Member& member = layout_[q - j];
+        const std::uint64_t* above = row_.faster.data() + (j + 1) * caseCount;
+        std::uint64_t* here = row_.faster.data() + j * caseCount;
+        for (std::size_t i = 0; i < caseCount; ++i) {
+            here[i] = above[i] + member.lookup[member.column[i]];
+        }
+        width *= parents[j].stateCount;
+        row_.widths[j] = width;
+    }
+    row_.childId = childId;
+    row_.childStates = child.stateCount;
+    row_.cellCount = cellCount;
+    row_.ready = true;
+    return true;
+}
+
+bool FamilyCounter::rowFits(ElementId childId, std::span<const ElementId> parents) const {
+    return row_.ready && row_.childId == childId &&
+           std::equal(parents.begin(), parents.end(), row_.parentIds.begin(), row_.parentIds.end());
+}
+
+std::optional<double> FamilyCounter::rowFamilyScore(const Variable& candidate, PriorSetting prior) {
+    if (!row_.ready || prior < 0 || candidate.stateCount == 0 ||
+        row_.cellCount > kMaxCellCount / candidate.stateCount || candidate.id >= maxCode_.size() ||
+        net_.findNode(candidate.id) == nullptr) {
+        return std::nullopt;
+    }
+    const auto place = static_cast<std::size_t>(
+        std::lower_bound(row_.parentIds.begin(), row_.parentIds.end(), candidate.id) -
+        row_.parentIds.begin());
+    if (place < row_.parentIds.size() && row_.parentIds[place] == candidate.id) {
+        return std::nullopt;  // already a parent
+    }
+    const std::uint64_t stride = row_.widths[place];
+    const auto span = static_cast<std::int64_t>(maxCode_[candidate.id]);
+    candidateLookup_.resize(2 * static_cast<std::size_t>(span) + 1);
+    std::uint64_t* lookup = candidateLookup_.data() + span;
+    for (std::int64_t code = -span; code <= span; ++code) {
+        const auto state = static_cast<std::uint64_t>((code < 0 ? -code : code) - 1);
+        lookup[code] = code == 0 || state >= candidate.stateCount ? kMissingMark : state * stride;
+    }
+    const CaseTable::StoredCode* column = columnOf(candidate.id);
+    const std::size_t caseCount = net_.caseTable->caseCount();
+    const std::uint64_t* all = row_.faster.data();
+    const std::uint64_t* faster = row_.faster.data() + place * caseCount;
+    const std::uint64_t states = candidate.stateCount;
+    // The slower parents' share moves up by the candidate's state count; the child's marks sit
+    // in both `all` and `faster`, so their difference holds none.
+    return scoreCountedCells(row_.cellCount * states, row_.childStates, prior, [&](auto&& visit) {
+        for (std::size_t i = 0; i < caseCount; ++i) {
+            visit(faster[i] + lookup[column[i]] + (all[i] - faster[i]) * states);
+        }
+    });
 }
 
 const FamilyCounter::LogGammaRun& FamilyCounter::logGammaRun(double base, std::size_t length) {

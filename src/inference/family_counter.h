@@ -52,8 +52,22 @@ class FamilyCounter {
     std::optional<double> observedFamilyScore(ElementId childId, std::span<const Variable> family,
                                               PriorSetting prior);
 
+    // The scores of a child's candidate families, each its parents plus one more node, all
+    // observed in every case: prepareRow lays out the parents (ascending ids) and the child
+    // once, then each candidate costs one pass over the cases. The same bits as
+    // observedFamilyScore of the same family.
+    bool prepareRow(ElementId childId, std::span<const Variable> parents, const Variable& child);
+    // The prepared row is for this child and these parent ids (ascending).
+    bool rowFits(ElementId childId, std::span<const ElementId> parents) const;
+    std::optional<double> rowFamilyScore(const Variable& candidate, PriorSetting prior);
+
   private:
     bool prepare();
+    // The score of the cells walk visits (a cell per case, or a marked index), in a table of
+    // cellCount cells with a child of r states.
+    template <typename Walk>
+    std::optional<double> scoreCountedCells(std::uint64_t cellCount, std::uint32_t r,
+                                            PriorSetting prior, Walk&& walk);
     // Lookup tables from each member's codes to its share of the cell index.
     bool planLookups(ElementId childId, std::span<const ElementId> ids,
                      std::span<const std::uint32_t> cardinalities,
@@ -92,6 +106,17 @@ class FamilyCounter {
 
     const BayesNet& net_;
     std::vector<Member> layout_;
+    struct PreparedRow {
+        bool ready = false;
+        ElementId childId = 0;
+        std::uint32_t childStates = 0;
+        std::uint64_t cellCount = 0;        // of the family without a candidate
+        std::vector<ElementId> parentIds;   // ascending
+        std::vector<std::uint64_t> faster;  // (parents + 1) x cases
+        std::vector<std::uint64_t> widths;  // parents + 1
+    };
+    PreparedRow row_;
+    std::vector<std::uint64_t> candidateLookup_;
     std::deque<LogGammaRun> logGammaRuns_;  // a deque: references stay valid as it grows
     bool prepared_ = false;
     std::vector<CaseTable::StoredCode> missingColumn_;

@@ -204,15 +204,56 @@ std::optional<double> StructureSearch::addedScore(CandidateRow& row, ElementId c
     if (entry.generation != kParameterFree && entry.generation != statsGeneration_) {
         withCandidate_.assign(parents.begin(), parents.end());
         withCandidate_.push_back(candidate);
-        // The family may have been scored as some node's current family: take the cached score.
-        keyFamily(childId, withCandidate_, row.prior);
-        const std::optional<CachedScore> hit = cachedFamily();
-        const CachedScore family = hit ? *hit : computeFamily(childId, row.prior);
+        // Counted afresh, not looked up: a candidate family is rarely some node's family, and
+        // the lookup cost as much as counting on small data. Both give the same bits.
+        std::optional<CachedScore> fromRow = rowScore(row, childId, candidate);
+        if (!fromRow) {
+            keyFamily(childId, withCandidate_, row.prior);
+        }
+        const CachedScore family = fromRow ? *fromRow : computeFamily(childId, row.prior);
         entry.scored = family.score.has_value();
         entry.score = family.score.value_or(0.0);
         entry.generation = family.parameterFree ? kParameterFree : statsGeneration_;
     }
     return entry.scored ? std::optional<double>(entry.score) : std::nullopt;
+}
+
+std::optional<StructureSearch::CachedScore> StructureSearch::rowScore(const CandidateRow& row,
+                                                                      ElementId childId,
+                                                                      ElementId candidate) {
+    const auto observed = [this](ElementId id) {
+        return id < statsMissing_.size() && statsMissing_[id] == 0;
+    };
+    const BnNode* child = net_.findBnNode(childId);
+    const BnNode* added = net_.findBnNode(candidate);
+    if (counter_ == nullptr || row.prior < 0 || child == nullptr || added == nullptr ||
+        !observed(childId) || !observed(candidate)) {
+        return std::nullopt;
+    }
+    std::uint64_t cells = std::uint64_t{child->stateCount()} * added->stateCount();
+    rowVariables_.clear();
+    for (ElementId id : row.parents) {
+        const BnNode* parent = net_.findBnNode(id);
+        if (parent == nullptr || !observed(id) || parent->stateCount() == 0 ||
+            cells > kMaxSearchFamilyCells) {
+            return std::nullopt;
+        }
+        cells *= parent->stateCount();
+        rowVariables_.push_back(parent->variable());
+    }
+    if (cells > kMaxSearchFamilyCells) {
+        return CachedScore{std::nullopt, true};  // as computeFamily: no move for such a family
+    }
+    if (!counter_->rowFits(childId, row.parents) &&
+        !counter_->prepareRow(childId, rowVariables_, child->variable())) {
+        return std::nullopt;
+    }
+    const std::optional<double> score = counter_->rowFamilyScore(added->variable(), row.prior);
+    if (!score) {
+        return std::nullopt;
+    }
+    ++computed_;
+    return CachedScore{score, true};
 }
 
 GraphEdge* StructureSearch::edgeBetween(const BnNode& from, const BnNode& to) const {
@@ -554,7 +595,7 @@ bool StructureSearch::hasMissing(const BnNode& node) const {
         missingKnownFor_ = cases;
     }
     return node.id() < missingById_.size() ? missingById_[node.id()] != 0
-                                            : cases->hasMissing(node.id());
+                                           : cases->hasMissing(node.id());
 }
 
 ApplyResult StructureSearch::predictApply(const Move& move) {

@@ -130,6 +130,10 @@ class StructureSearch {
     static constexpr std::uint32_t kParameterFree = 1;
     // The child's row, emptied first when it was kept for another parent set or prior.
     CandidateRow& rowFor(ElementId childId, std::span<const ElementId> parents);
+    // The score of the row's family with candidate added, by the counter's row scorer, when
+    // every member is observed in every case; nothing when it needs the general path.
+    std::optional<CachedScore> rowScore(const CandidateRow& row, ElementId childId,
+                                        ElementId candidate);
     // Score of the child's family (parents) with candidate added, from the row.
     std::optional<double> addedScore(CandidateRow& row, ElementId childId,
                                      std::span<const ElementId> parents, ElementId candidate);
@@ -179,6 +183,7 @@ class StructureSearch {
     std::uint32_t statsGeneration_ = kParameterFree + 1;  // never the tag of a free entry
     std::vector<ElementId> sortedParents_;
     std::vector<ElementId> withCandidate_;
+    std::vector<Variable> rowVariables_;
 
     FamilyScoreCache parameterFreeScores_;
     FamilyScoreCache parameterScores_;  // dropped with the statsNet

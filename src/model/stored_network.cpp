@@ -13,12 +13,30 @@ StoredNetwork::StoredNetwork(std::vector<Edge> edges, std::vector<ScoreCache::En
 }
 
 StoredNetwork StoredNetwork::fromNetwork(const BayesNet& net) {
-    std::vector<Edge> edges;
-    edges.reserve(net.edgeCount());
+    StoredNetwork stored;
+    stored.edges_.reserve(net.edgeCount());
     for (const CanvasEdge* edge : net.canvasEdges()) {
-        edges.emplace_back(edge->from()->id(), edge->to()->id());
+        stored.edges_.emplace_back(edge->from()->id(), edge->to()->id());
     }
-    return StoredNetwork(std::move(edges), net.scoreCache.entries(), net.priorSetting);
+    // The sorted list straight from the nodes (ascending ids) and their few out-edges: a search
+    // stores a network after every move, and sorting all its edges each time was most of that.
+    stored.sorted_.reserve(stored.edges_.size());
+    for (const BnNode* node : net.bnNodes()) {
+        const auto first = stored.sorted_.size();
+        for (const GraphEdge* edge : node->outList()) {
+            stored.sorted_.emplace_back(node->id(), edge->to()->id());
+        }
+        std::sort(stored.sorted_.begin() + static_cast<std::ptrdiff_t>(first),
+                  stored.sorted_.end());
+    }
+    if (stored.sorted_.size() != stored.edges_.size()) {
+        // An edge whose tail is not a network node: sort the edge list as it is.
+        stored.sorted_ = stored.edges_;
+        std::sort(stored.sorted_.begin(), stored.sorted_.end());
+    }
+    stored.scores_ = ScoreCache(net.scoreCache.entries());
+    stored.prior_ = net.priorSetting;
+    return stored;
 }
 
 void StoredNetwork::setEdges(std::vector<Edge> edges) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "common/random.h"
 #include "inference/em.h"
@@ -278,6 +279,50 @@ TEST(StructureSearch, SparseAndDenseFamilyScoresAgree) {
     const std::vector<Variable> family{gappy->findBnNode(1)->variable(),
                                        gappy->findBnNode(2)->variable()};
     EXPECT_FALSE(gappyCounter.observedFamilyScore(2, family, 0).has_value());
+}
+
+// A child's candidate families scored as a row (its parents laid out once, one pass per
+// candidate) give the very bits of scoring each family on its own, in small tables and in
+// tables far larger than the cases.
+TEST(StructureSearch, RowScoresAreTheFamilyScoresBitForBit) {
+    for (const auto& [nodes, cases] : {std::pair{6, 80u}, std::pair{9, 15u}}) {
+        auto net = searchable(7, nodes, cases);
+        FamilyCounter counter(*net);
+        std::mt19937 rng(3);
+        for (PriorSetting prior : {0, 5}) {
+            for (const BnNode* child : net->bnNodes()) {
+                std::vector<Variable> parents;
+                for (const BnNode* other : net->bnNodes()) {
+                    if (other != child && std::bernoulli_distribution(0.5)(rng)) {
+                        parents.push_back(other->variable());
+                    }
+                }
+                ASSERT_TRUE(counter.prepareRow(child->id(), parents, child->variable()));
+                for (const BnNode* candidate : net->bnNodes()) {
+                    const bool inFamily =
+                        candidate == child ||
+                        std::any_of(parents.begin(), parents.end(),
+                                    [&](const Variable& v) { return v.id == candidate->id(); });
+                    if (inFamily) {
+                        continue;
+                    }
+                    std::vector<Variable> family = parents;
+                    family.push_back(candidate->variable());
+                    std::sort(family.begin(), family.end(),
+                              [](const Variable& a, const Variable& b) { return a.id < b.id; });
+                    family.push_back(child->variable());
+                    const std::optional<double> alone =
+                        counter.observedFamilyScore(child->id(), family, prior);
+                    ASSERT_TRUE(alone.has_value());
+                    const std::optional<double> fromRow =
+                        counter.rowFamilyScore(candidate->variable(), prior);
+                    ASSERT_TRUE(fromRow.has_value());
+                    EXPECT_EQ(*fromRow, *alone) << "child " << child->id() << " candidate "
+                                                << candidate->id() << " prior " << prior;
+                }
+            }
+        }
+    }
 }
 
 TEST(StructureSearch, RandomStructuresAreAcyclicAndRespectTheOrder) {

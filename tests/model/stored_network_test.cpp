@@ -87,6 +87,14 @@ TEST_F(ApplyStoredNetwork, FromNetworkTakesEdgesInEdgeOrderScoresAndPrior) {
     EXPECT_EQ(stored.prior(), 5);
     EXPECT_EQ(stored.scores(), net.scoreCache.entries());
     EXPECT_EQ(stored.score(), -20.0);
+
+    // A node's out-edges added out of order still compare as a set.
+    addTestEdge(net, nodes[0], nodes[3]);
+    addTestEdge(net, nodes[0], nodes[2]);
+    const StoredNetwork more = StoredNetwork::fromNetwork(net);
+    EXPECT_TRUE(more.sameEdges(StoredNetwork({{1, 2}, {1, 3}, {1, 4}, {3, 1}}, {}, 5)));
+    EXPECT_TRUE(more.hasEdge(1, 4));
+    EXPECT_FALSE(more.hasEdge(4, 1));
 }
 
 TEST_F(ApplyStoredNetwork, RoundTripGivesBackEdgesPriorAndScores) {

@@ -8,6 +8,7 @@
 #include "common/random.h"
 #include "common/user_error.h"
 #include "inference/em.h"
+#include "learning/edge_list_mirror.h"
 #include "learning/move.h"
 #include "learning/progress_files.h"
 #include "learning/structure_search.h"
@@ -153,6 +154,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
     // The keep rule. A kept network that falls more than the window below a later best is
     // dropped at once: merging the job's results would drop it anyway (the run's best is at
     // least the job's), and a long climb would otherwise return every network it passed.
+    EdgeListMirror mirror(*net);
     const auto keep = [&] {
         if (net->currentScore > best) {
             best = net->currentScore;
@@ -161,7 +163,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
             });
         }
         if (net->currentScore >= best - kKeepWindow) {
-            stored.push_back(StoredNetwork::fromNetwork(*net));
+            stored.push_back(mirror.snapshot(*net));
         }
     };
     keep();
@@ -199,6 +201,12 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
             break;
         }
         const ApplyResult result = search.applyMove(move);
+        // Even a rejected move may have put an edge back under another id.
+        for (ElementId changed : {move.toId, move.fromId}) {
+            if (const BnNode* node = net->findBnNode(changed)) {
+                mirror.refreshFamily(*node);
+            }
+        }
         if (result == ApplyResult::Rejected) {
             if (parameterFree) {
                 rejectedMoves.push_back(move);
@@ -228,7 +236,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
                 break;
             }
             const std::optional<double> exact =
-                search.observedNetworkScore(StoredNetwork::fromNetwork(*net), net->priorSetting);
+                search.observedNetworkScore(mirror.snapshot(*net), net->priorSetting);
             if (exact) {
                 net->scoreCache.clear();
                 net->setScore(*exact);

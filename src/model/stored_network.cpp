@@ -39,6 +39,17 @@ StoredNetwork StoredNetwork::fromNetwork(const BayesNet& net) {
     return stored;
 }
 
+StoredNetwork StoredNetwork::fromSortedEdges(std::vector<Edge> edges, std::vector<Edge> sorted,
+                                             std::vector<ScoreCache::Entry> scores,
+                                             PriorSetting prior) {
+    StoredNetwork stored;
+    stored.edges_ = std::move(edges);
+    stored.sorted_ = std::move(sorted);
+    stored.scores_ = ScoreCache(std::move(scores));
+    stored.prior_ = prior;
+    return stored;
+}
+
 void StoredNetwork::setEdges(std::vector<Edge> edges) {
     edges_ = std::move(edges);
     sorted_ = edges_;

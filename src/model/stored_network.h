@@ -24,6 +24,10 @@ class StoredNetwork {
 
     // The network's edges in edge order, a copy of its score cache and its prior setting.
     static StoredNetwork fromNetwork(const BayesNet& net);
+    // For callers that keep a network's edge lists themselves: sorted must hold the edges in
+    // ascending order.
+    static StoredNetwork fromSortedEdges(std::vector<Edge> edges, std::vector<Edge> sorted,
+                                         std::vector<ScoreCache::Entry> scores, PriorSetting prior);
 
     const std::vector<Edge>& edges() const { return edges_; }
     std::size_t edgeCount() const { return edges_.size(); }

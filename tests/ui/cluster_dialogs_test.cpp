@@ -25,6 +25,7 @@
 #include "ui/cvuko_view.h"
 #include "ui/gene_cluster_commands.h"
 #include "ui/identify_clusters_dialog.h"
+#include "model/canvas_node.h"
 
 using namespace quillmap;
 using quillmap::testing::readFile;
@@ -299,6 +300,88 @@ class ClusterDialogsTest : public QObject {
         QVERIFY(!action(view)->isEnabled());
         // The files stay on disk.
         QVERIFY(std::filesystem::exists(dir.path() / "genes_0.9.gci"));
+    }
+
+    // Undo and redo bring back the cluster nodes with their clusters, even when the node ids
+    // are not compact at the step (the text numbers them afresh).
+    void undoAndRedoKeepTheGeneClusters() {
+        TempDir dir;
+        const std::filesystem::path cdt = writeFourGenes(dir);
+        RecordingPrompter prompter;
+        ApplicationState state;
+        DialogServices services;
+        services.identifyClusters = [&](QWidget*, BayesNet& net, Prompter& speaker,
+                                        const ClusterReviewer& review) {
+            readClusters(net, cdt, "cdt", "0.9", 0.9, review, speaker);
+        };
+        services.reviewClusters = [](QWidget*, ClusterTreeReview&) { return true; };
+        CMainFrame frame(prompter, state, services);
+        frame.show();
+        QVERIFY(frame.newNetworkDocument());
+        frame.command(QStringLiteral("Identify clusters based on gene expressions"))->trigger();
+        CVukoDoc& document = *frame.networkDocument();
+        const GeneClusterData clusters = *document.network()->geneClusters;
+        // The cases each cluster node holds, by name.
+        const auto clusterCases = [&document](const char* name) {
+            const CanvasNet& net = *document.network();
+            const BnNode* node = net.findByName(name);
+            std::vector<StateCode> codes;
+            if (node == nullptr || !net.isClusterNode(*node) || !net.caseTable) {
+                return codes;
+            }
+            for (std::size_t i = 0; i < net.caseTable->caseCount(); ++i) {
+                codes.push_back(net.caseTable->value(i, node->id()));
+            }
+            return codes;
+        };
+        const std::vector<StateCode> cases0 = clusterCases("CLUSTER0");
+        const std::vector<StateCode> cases1 = clusterCases("CLUSTER1");
+        QCOMPARE(cases0.size(), std::size_t{2});
+        QCOMPARE(cases1.size(), std::size_t{2});
+        QVERIFY(cases0 != cases1);
+        const auto expectClusters = [&](std::size_t nodes) {
+            const CanvasNet& net = *document.network();
+            QVERIFY(net.geneClusters);
+            QCOMPARE(net.geneClusters->clusters, clusters.clusters);
+            QCOMPARE(net.geneClusters->profiles, clusters.profiles);
+            QCOMPARE(net.geneClusters->clusterFileBase, clusters.clusterFileBase);
+            QCOMPARE(net.nodeCount(), nodes);
+            QCOMPARE(net.geneClusters->clusterRegistry->size(), nodes);
+            QCOMPARE(clusterCases("CLUSTER1"), cases1);
+            if (nodes == 2) {
+                QCOMPARE(clusterCases("CLUSTER0"), cases0);
+            }
+            frame.updateCommandStates();
+            QVERIFY(frame.command(QStringLiteral("View gene clusters"))->isEnabled());
+        };
+
+        // Two edits: CLUSTER0 goes, which leaves the ids gapped; then CLUSTER1 moves.
+        document.clearSelection();
+        document.addToSelection(document.network()->findByName("CLUSTER0"));
+        frame.canvasView()->deleteSelection();
+        auto* moved = static_cast<CanvasNode*>(document.network()->findByName("CLUSTER1"));
+        QVERIFY(moved != nullptr);
+        const auto x = moved->x;
+        document.beginEdit();
+        moved->x += 40;
+        document.endEdit();
+        const auto xOfCluster1 = [&document] {
+            return static_cast<const CanvasNode*>(document.network()->findByName("CLUSTER1"))->x;
+        };
+
+        document.undo();
+        expectClusters(1);
+        QCOMPARE(xOfCluster1(), x);
+        document.undo();
+        expectClusters(2);
+        QVERIFY(!document.canUndo());
+        document.redo();
+        expectClusters(1);
+        document.redo();
+        expectClusters(1);
+        QCOMPARE(xOfCluster1(), x + 40);
+        QVERIFY(!document.canRedo());
+        document.setModified(false);
     }
 
     void viewingRenamesConfirmedClustersOnly() {

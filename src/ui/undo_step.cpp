@@ -27,9 +27,8 @@ bool clusterCasesBound(const BayesNet& net) {
         return false;
     }
     const auto& registry = *net.geneClusters->clusterRegistry;
-    return std::any_of(registry.begin(), registry.end(), [&net](const auto& entry) {
-        return net.caseTable->hasEntry(entry.first);
-    });
+    return std::any_of(registry.begin(), registry.end(),
+                       [&net](const auto& entry) { return net.caseTable->hasEntry(entry.first); });
 }
 
 }  // namespace

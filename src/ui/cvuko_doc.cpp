@@ -173,10 +173,11 @@ void CVukoDoc::undo() {
     if (undoSteps_.empty()) {
         return;
     }
-    redoSteps_.push_back(snapshot());
+    UndoStep current = snapshot();
     const UndoStep step = std::move(undoSteps_.back());
     undoSteps_.pop_back();
-    restore(step);
+    restore(current, step);
+    redoSteps_.push_back(std::move(current));
     Q_EMIT undoStateChanged();
 }
 
@@ -184,14 +185,15 @@ void CVukoDoc::redo() {
     if (redoSteps_.empty()) {
         return;
     }
-    undoSteps_.push_back(snapshot());
+    UndoStep current = snapshot();
     const UndoStep step = std::move(redoSteps_.back());
     redoSteps_.pop_back();
-    restore(step);
+    restore(current, step);
+    undoSteps_.push_back(std::move(current));
     Q_EMIT undoStateChanged();
 }
 
-void CVukoDoc::restore(const UndoStep& step) {
+void CVukoDoc::restore(const UndoStep& current, const UndoStep& step) {
     // The document reads networks from files only, so the step goes through a temporary one.
     QTemporaryDir folder;
     if (!folder.isValid()) {
@@ -216,6 +218,9 @@ void CVukoDoc::restore(const UndoStep& step) {
         document_.newDocument();
     }
     restoreClusters(*document_.network(), step);
+    if (!writeRenamedClusters(current, step)) {
+        prompter().message(Severity::Error, "Fail to open .gci/_cluster.cdt files to write");
+    }
     if (!dataPath.empty()) {
         document_.loadDataCasesFrom(dataPath);
     } else if (step.clusterCasesBound) {

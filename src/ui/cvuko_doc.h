@@ -103,7 +103,8 @@ class CVukoDoc : public QObject, private DocumentObserver {
     ProgressRunner::Outcome runInBackground(const QString& label, ProgressRunner::Work work);
     NetworkDocument::EstimationRunner backgroundEstimation();
     UndoStep snapshot();
-    void restore(const UndoStep& step);
+    // Goes from current, the state now, to step.
+    void restore(const UndoStep& current, const UndoStep& step);
 
     NetworkDocument document_;
     QString pathName_;

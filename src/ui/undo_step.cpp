@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "clusters/cluster_files.h"
 #include "clusters/cluster_nodes.h"
 #include "common/user_error.h"
 #include "model/network_file.h"
@@ -58,6 +59,15 @@ UndoStep takeUndoStep(const CanvasNet& net, std::shared_ptr<const GeneClusterDat
         step.clusterCasesBound = clusterCasesBound(net);
     }
     return step;
+}
+
+bool writeRenamedClusters(const UndoStep& from, const UndoStep& to) {
+    if (!from.clusters || !to.clusters ||
+        from.clusters->clusterFileBase != to.clusters->clusterFileBase ||
+        from.clusters->clusterNames == to.clusters->clusterNames) {
+        return true;
+    }
+    return writeClusterFiles(*to.clusters);
 }
 
 void restoreClusters(CanvasNet& net, const UndoStep& step) {

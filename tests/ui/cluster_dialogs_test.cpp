@@ -385,6 +385,26 @@ class ClusterDialogsTest : public QObject {
         expectClusters(1);
         QCOMPARE(xOfCluster1(), x + 40);
         QVERIFY(!document.canRedo());
+
+        // A rename undone and redone reaches the cluster files as well.
+        NodeProperties values;
+        values.name = "ribosome";
+        values.statesText = "down,constant,up";
+        values.limitsText = "-1,1";
+        document.beginEdit();
+        QCOMPARE(changeNodeProperties(document.core(),
+                                      *document.network()->findByName("CLUSTER1"), values),
+                 1);
+        document.endEdit();
+        const std::filesystem::path gci = dir.path() / "genes_0.9.gci";
+        QVERIFY(readFile(gci).find("1\tRIBOSOME") != std::string::npos);
+        document.undo();
+        expectClusters(1);
+        QVERIFY(readFile(gci).find("1\tCLUSTER1") != std::string::npos);
+        document.redo();
+        QCOMPARE(document.network()->geneClusters->clusterNames.at(1), std::string("RIBOSOME"));
+        QVERIFY(readFile(gci).find("1\tRIBOSOME") != std::string::npos);
+        QVERIFY(prompter.messages.empty());
         document.setModified(false);
     }
 

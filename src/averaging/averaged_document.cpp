@@ -43,6 +43,31 @@ bool canOpen(const std::filesystem::path& path) {
 AveragedDocument::AveragedDocument(Prompter& prompter, ApplicationState& state)
     : prompter_(prompter), state_(state) {}
 
+void AveragedDocument::holdPrior() {
+    priorWhenHeld_ = state_.selectedPrior;
+    heldPrior_ = priorWhenHeld_;
+}
+
+void AveragedDocument::publishPrior() {
+    if (!heldPrior_) {
+        return;
+    }
+    // Only a change the commands made is published, so that the document never undoes a
+    // setting chosen elsewhere meanwhile.
+    if (*heldPrior_ != priorWhenHeld_) {
+        state_.selectedPrior = *heldPrior_;
+    }
+    heldPrior_.reset();
+}
+
+void AveragedDocument::setSelectedPrior(PriorSetting prior) {
+    if (heldPrior_) {
+        *heldPrior_ = prior;
+    } else {
+        state_.selectedPrior = prior;
+    }
+}
+
 void AveragedDocument::updateAllViews() {
     for (AveragedDocumentObserver* observer : observers_) {
         observer->averagedDocumentChanged();
@@ -91,7 +116,7 @@ bool AveragedDocument::open(const std::filesystem::path& path) {
         std::unique_ptr<CanvasNet> reference = reader.readReference(averaged);
         std::vector<std::unique_ptr<StoredNetwork>> records = reader.readRecords();
 
-        const PriorSetting prior = reference ? reference->priorSetting : state_.selectedPrior;
+        const PriorSetting prior = reference ? reference->priorSetting : selectedPrior();
         const double window = prior == kPriorUnset ? DBL_MAX : kKeepWindow;
         NetworkStore store;
         double best = kUnsetScore;
@@ -109,13 +134,13 @@ bool AveragedDocument::open(const std::filesystem::path& path) {
         reference_ = std::move(reference);
         store_ = std::move(store);
         bestScore_ = best;
-        state_.selectedPrior = prior;
+        setSelectedPrior(prior);
         modified_ = false;
     } catch (const UserError& error) {
         prompter_.message(Severity::Error, error.what());
         return false;
     }
-    if (state_.selectedPrior == kPriorUnset) {
+    if (selectedPrior() == kPriorUnset) {
         prompter_.message(Severity::Warning, kMixedPriors);
     }
     return true;
@@ -146,7 +171,7 @@ bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder,
     }
     // What an Abort puts back: everything but an announced change of prior setting.
     const bool hadReference = reference_ != nullptr;
-    const PriorSetting priorBefore = state_.selectedPrior;
+    const PriorSetting priorBefore = selectedPrior();
     const double bestBefore = bestScore_;
 
     NetworkStore incoming;
@@ -156,7 +181,7 @@ bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder,
             reference_.reset();
         }
         if (priorCheck) {
-            state_.selectedPrior = priorBefore;
+            setSelectedPrior(priorBefore);
             bestScore_ = bestBefore;
         }
         return false;
@@ -182,7 +207,7 @@ bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder,
         if (net && reference_) {
             if (priorCheck && (net->nodeCount() != reference_->nodeCount() ||
                                net->priorSetting != reference_->priorSetting)) {
-                state_.selectedPrior = kPriorUnset;
+                setSelectedPrior(kPriorUnset);
                 prompter_.message(Severity::Warning, kFolderCaution);
                 reference_->setPrior(kPriorUnset);
                 bestScore_ = kUnsetScore;
@@ -212,17 +237,17 @@ bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder,
             net->setPrior(kPriorUnset);
         }
         addToStore(incoming, std::make_unique<StoredNetwork>(StoredNetwork::fromNetwork(*net)),
-                   bestScore_, state_.selectedPrior);
+                   bestScore_, selectedPrior());
         if (!reference_) {
             reference_ = std::move(net);
-            state_.selectedPrior = reference_->priorSetting;
+            setSelectedPrior(reference_->priorSetting);
         }
         ++i;
     }
     if (!keepGoing(progress, stop, {kImportingPhase, files.size(), files.size()})) {
         return abort();
     }
-    mergeIntoStore(incoming, store_, bestScore_, state_.selectedPrior);
+    mergeIntoStore(incoming, store_, bestScore_, selectedPrior());
     incoming.clear();
     const bool rebuilt = rebuildAverage();
     updateAllViews();
@@ -253,14 +278,14 @@ bool AveragedDocument::importAverageNetworkFrom(const std::filesystem::path& pat
             local.push(std::move(entry));
         }
         if (reference_->priorSetting != theirs->priorSetting) {
-            state_.selectedPrior = kPriorUnset;
+            setSelectedPrior(kPriorUnset);
             prompter_.message(Severity::Warning, kMatrixCaution);
             reference_->setPrior(kPriorUnset);
             bestScore_ = kUnsetScore;
             setStorePrior(kPriorUnset, local);
             setStorePrior(kPriorUnset, store_);
         }
-        mergeIntoStore(local, store_, bestScore_, state_.selectedPrior);
+        mergeIntoStore(local, store_, bestScore_, selectedPrior());
     } catch (const UserError& error) {
         prompter_.message(Severity::Error, error.what());
         return false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "averaging/averaged_network.h"
@@ -23,7 +24,8 @@ class AveragedDocumentObserver {
 // The averaged-network document without its window: a reference network (the first network
 // imported; it fixes the node set and re-scores structures), the store of kept structures with
 // their best score, and the averaged network built from them. The shared prior setting comes
-// from the application state the document is given.
+// from the application state the document is given; while the document's prior is held, its
+// commands read and change a copy of it instead (see holdPrior).
 //
 // After every command a reference exists exactly when the averaged network has nodes, so that
 // a saved file holds the network block exactly when its node count is positive.
@@ -33,7 +35,14 @@ class AveragedDocument {
 
     Prompter& prompter() const { return prompter_; }
     ApplicationState& state() const { return state_; }
-    PriorSetting selectedPrior() const { return state_.selectedPrior; }
+    // The shared prior setting as the commands see it: the held copy while there is one.
+    PriorSetting selectedPrior() const { return heldPrior_ ? *heldPrior_ : state_.selectedPrior; }
+    // Only the user-interface thread writes the shared setting. A command run on another thread
+    // is bracketed by holdPrior, which makes the commands work on a copy of the setting, and
+    // publishPrior, which hands a change they made to the shared state; both are called on the
+    // thread that owns the state, before the work starts and after it has ended.
+    void holdPrior();
+    void publishPrior();
 
     const AveragedNetwork& averaged() const { return averaged_; }
     AveragedNetwork& averaged() { return averaged_; }
@@ -95,8 +104,13 @@ class AveragedDocument {
                      const StopFlag& stop = neverStops());
 
   private:
+    void setSelectedPrior(PriorSetting prior);
+
     Prompter& prompter_;
     ApplicationState& state_;
+    // The working copy of the shared prior setting while it is held, and its value then.
+    std::optional<PriorSetting> heldPrior_;
+    PriorSetting priorWhenHeld_ = 0;
     AveragedNetwork averaged_;
     NetworkStore store_;
     double bestScore_ = kUnsetScore;

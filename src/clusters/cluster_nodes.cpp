@@ -100,6 +100,31 @@ bool createClusterNodes(BayesNet& net, Prompter& prompter) {
     return reestimate(net);
 }
 
+bool bindClusterCases(BayesNet& net) {
+    const std::vector<BnNode*> nodes = clusterNodes(net);
+    if (!net.isOwner || nodes.empty()) {
+        return false;
+    }
+    const std::vector<std::vector<double>>& profiles = net.geneClusters->profiles;
+    const std::size_t experiments = profiles.empty() ? 0 : profiles.front().size();
+    if (net.caseTable && !net.caseTable->empty() && net.caseTable->caseCount() != experiments) {
+        return false;
+    }
+    if (!net.caseTable) {
+        net.caseTable = std::make_shared<CaseTable>();
+    }
+    if (net.caseTable->empty()) {
+        net.caseTable->createCases(experiments);
+    }
+    for (BnNode* node : nodes) {
+        bindClusterNode(net, *node);
+    }
+    for (BnNode* node : nodes) {
+        countComplete(net, *node);
+    }
+    return true;
+}
+
 bool renameCluster(BayesNet& net, ClusterKey by, std::uint32_t key, const std::string& name) {
     if (!net.geneClusters || !net.geneClusters->clusterRegistry) {
         return false;

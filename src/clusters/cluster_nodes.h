@@ -20,6 +20,12 @@ namespace quillmap {
 // (every cluster is then discarded), or when estimation is stopped.
 bool createClusterNodes(BayesNet& net, Prompter& prompter);
 
+// Enters the profiles of the network's cluster nodes into its cases, one case per experiment
+// (made when there are none), and counts those nodes, as createClusterNodes does for the nodes
+// it adds; the network is not re-estimated. False, with nothing entered, on a working copy,
+// without cluster nodes, or when the cases are of another experiment count.
+bool bindClusterCases(BayesNet& net);
+
 enum class ClusterKey { NodeId, ClusterIndex };
 
 // Renames a cluster and its node (name is taken as given; callers pass upper case) and rewrites

@@ -22,6 +22,8 @@ struct GeneClusterData {
     std::string clusterFileBase;  // path of the cluster files
     // Node id -> cluster index; made when the cluster nodes are created.
     std::optional<std::map<ElementId, std::uint32_t>> clusterRegistry;
+
+    bool operator==(const GeneClusterData&) const = default;
 };
 
 }  // namespace quillmap

@@ -40,40 +40,64 @@ AveragedNetworkCommands::AveragedNetworkCommands(QWidget* window, Prompter& prom
       askScoreRange_([&prompter](QWidget* parent, ScoreRangeMode mode) {
           return ScoreRangeDialog::ask(parent, mode, prompter);
       }) {
+    const auto always = [](const AveragedDocument&) { return true; };
+    const auto canImportAverage = [](const AveragedDocument& core) {
+        return core.canImportAverageNetwork();
+    };
+    const auto canExportEdges = [this](const AveragedDocument& core) {
+        return core.averaged().hasMatrix() && view_() != nullptr;
+    };
     add(QStringLiteral("&Import (more) Networks from Folder"),
-        &AveragedNetworkCommands::importNetworksFromFolder);
+        &AveragedNetworkCommands::importNetworksFromFolder, always);
     add(QStringLiteral("Import &another average network"),
-        &AveragedNetworkCommands::importAnotherAverageNetwork);
+        &AveragedNetworkCommands::importAnotherAverageNetwork, canImportAverage);
     add(QStringLiteral("&Save the top scored networks on disk"),
-        &AveragedNetworkCommands::saveTopNetworksOnDisk);
+        &AveragedNetworkCommands::saveTopNetworksOnDisk, canWriteStoredNetworks);
     add(QStringLiteral("Save top scored networks as an averaged network"),
-        &AveragedNetworkCommands::saveTopNetworksAsAveragedNetwork);
-    add(QStringLiteral("Sample Networks"), &AveragedNetworkCommands::sampleNetworks);
+        &AveragedNetworkCommands::saveTopNetworksAsAveragedNetwork, canWriteStoredNetworks);
+    add(QStringLiteral("Sample Networks"), &AveragedNetworkCommands::sampleNetworks,
+        canWriteStoredNetworks);
     add(QStringLiteral("Average without weighting"),
-        &AveragedNetworkCommands::averageWithoutWeighting);
+        &AveragedNetworkCommands::averageWithoutWeighting, canAverageWithoutWeighting);
     // Kept in the menu as it always was, grayed: there is no such command.
-    add(QStringLiteral("Local change best networks"), nullptr);
-    add(QStringLiteral("Export &edges..."), &AveragedNetworkCommands::exportEdges);
-    add(QStringLiteral("ReEvaluateWithData"), &AveragedNetworkCommands::reEvaluateWithData);
-    add(QStringLiteral("Add Partial Order"), &AveragedNetworkCommands::addPartialOrder);
-    add(QStringLiteral("Both parameters"), &AveragedNetworkCommands::bothParameters);
+    add(QStringLiteral("Local change best networks"), nullptr, nullptr);
+    add(QStringLiteral("Export &edges..."), &AveragedNetworkCommands::exportEdges, canExportEdges);
+    add(QStringLiteral("ReEvaluateWithData"), &AveragedNetworkCommands::reEvaluateWithData,
+        canReEvaluate);
+    add(QStringLiteral("Add Partial Order"), &AveragedNetworkCommands::addPartialOrder,
+        canAddPartialOrder);
+    add(QStringLiteral("Both parameters"), &AveragedNetworkCommands::bothParameters,
+        canRunBothParameters);
     updateStates();
 }
 
-QAction* AveragedNetworkCommands::add(const QString& text,
-                                      void (AveragedNetworkCommands::*handler)()) {
+void AveragedNetworkCommands::add(const QString& text, void (AveragedNetworkCommands::*handler)(),
+                                  EnableRule rule) {
     auto* action = new QAction(text, this);
     action->setObjectName(commandName(text));
     if (handler != nullptr) {
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        // A command may change what the others can do.
+        connect(action, &QAction::triggered, this, [this, handler] {
+            (this->*handler)();
+            updateStates();
+        });
     }
-    commands_[action->objectName()] = action;
-    return action;
+    commands_[action->objectName()] = Command{action, std::move(rule)};
 }
 
 QAction* AveragedNetworkCommands::command(const QString& name) const {
     const auto found = commands_.find(name);
-    return found == commands_.end() ? nullptr : found->second;
+    return found == commands_.end() ? nullptr : found->second.action;
+}
+
+CMatrixReprentDoc* AveragedNetworkCommands::documentFor(const QString& name) const {
+    CMatrixReprentDoc* document = document_();
+    const auto found = commands_.find(name);
+    if (document == nullptr || document->busy() || found == commands_.end() ||
+        !found->second.rule || !found->second.rule(document->core())) {
+        return nullptr;
+    }
+    return document;
 }
 
 void AveragedNetworkCommands::addMenusTo(QMenuBar& menuBar) {
@@ -99,28 +123,16 @@ void AveragedNetworkCommands::addMenusTo(QMenuBar& menuBar) {
 }
 
 void AveragedNetworkCommands::updateStates() {
-    CMatrixReprentDoc* document = document_();
-    const bool idle = document != nullptr && !document->busy();
-    const auto set = [this](const char* name, bool enabled) {
-        command(QString::fromUtf8(name))->setEnabled(enabled);
-    };
-    const AveragedDocument* core = idle ? &document->core() : nullptr;
-    set("Import (more) Networks from Folder", idle);
-    set("Import another average network", core != nullptr && core->canImportAverageNetwork());
-    set("Save the top scored networks on disk", core != nullptr && canWriteStoredNetworks(*core));
-    set("Save top scored networks as an averaged network",
-        core != nullptr && canWriteStoredNetworks(*core));
-    set("Sample Networks", core != nullptr && canWriteStoredNetworks(*core));
-    set("Average without weighting", core != nullptr && canAverageWithoutWeighting(*core));
-    set("Local change best networks", false);
-    set("Export edges...", core != nullptr && core->averaged().hasMatrix() && view_() != nullptr);
-    set("ReEvaluateWithData", core != nullptr && canReEvaluate(*core));
-    set("Add Partial Order", core != nullptr && canAddPartialOrder(*core));
-    set("Both parameters", core != nullptr && canRunBothParameters(*core));
+    for (const auto& [name, entry] : commands_) {
+        entry.action->setEnabled(documentFor(name) != nullptr);
+    }
 }
 
-std::optional<double> AveragedNetworkCommands::askRangeToWrite() {
-    if (document_()->core().selectedPrior() == -1) {
+std::optional<double> AveragedNetworkCommands::askRangeToWrite(const CMatrixReprentDoc* document) {
+    if (document == nullptr) {
+        return std::nullopt;
+    }
+    if (document->core().selectedPrior() == -1) {
         return DBL_MAX;
     }
     const std::optional<double> value = askScoreRange_(window_, ScoreRangeMode::Range);
@@ -131,7 +143,7 @@ std::optional<double> AveragedNetworkCommands::askRangeToWrite() {
 }
 
 void AveragedNetworkCommands::importNetworksFromFolder() {
-    CMatrixReprentDoc* document = document_();
+    CMatrixReprentDoc* document = documentFor(QStringLiteral("Import (more) Networks from Folder"));
     if (document == nullptr) {
         return;
     }
@@ -139,27 +151,23 @@ void AveragedNetworkCommands::importNetworksFromFolder() {
     if (!folder.empty()) {
         document->importNetworksFrom(window_, folder);
     }
-    updateStates();
 }
 
 void AveragedNetworkCommands::importAnotherAverageNetwork() {
-    CMatrixReprentDoc* document = document_();
-    if (document == nullptr || !document->core().canImportAverageNetwork()) {
+    CMatrixReprentDoc* document = documentFor(QStringLiteral("Import another average network"));
+    if (document == nullptr) {
         return;
     }
     const std::filesystem::path path = chooseAverageNetworkFile(prompter_);
     if (!path.empty()) {
         document->core().importAverageNetworkFrom(path);
     }
-    updateStates();
 }
 
 void AveragedNetworkCommands::saveTopNetworksOnDisk() {
-    CMatrixReprentDoc* document = document_();
-    if (document == nullptr || !canWriteStoredNetworks(document->core())) {
-        return;
-    }
-    const std::optional<double> range = askRangeToWrite();
+    CMatrixReprentDoc* document =
+        documentFor(QStringLiteral("Save the top scored networks on disk"));
+    const std::optional<double> range = askRangeToWrite(document);
     if (!range) {
         return;
     }
@@ -170,11 +178,9 @@ void AveragedNetworkCommands::saveTopNetworksOnDisk() {
 }
 
 void AveragedNetworkCommands::saveTopNetworksAsAveragedNetwork() {
-    CMatrixReprentDoc* document = document_();
-    if (document == nullptr || !canWriteStoredNetworks(document->core())) {
-        return;
-    }
-    const std::optional<double> range = askRangeToWrite();
+    CMatrixReprentDoc* document =
+        documentFor(QStringLiteral("Save top scored networks as an averaged network"));
+    const std::optional<double> range = askRangeToWrite(document);
     if (!range) {
         return;
     }
@@ -185,15 +191,12 @@ void AveragedNetworkCommands::saveTopNetworksAsAveragedNetwork() {
 }
 
 void AveragedNetworkCommands::sampleNetworks() {
-    CMatrixReprentDoc* document = document_();
-    if (document == nullptr || !canWriteStoredNetworks(document->core())) {
+    CMatrixReprentDoc* document = documentFor(QStringLiteral("Sample Networks"));
+    if (document == nullptr) {
         return;
     }
     const std::optional<double> value = askScoreRange_(window_, ScoreRangeMode::Count);
-    if (!value) {
-        return;
-    }
-    const std::size_t count = sampleCountOf(*value);
+    const std::size_t count = value ? sampleCountOf(*value) : 0;
     if (count == 0) {
         return;
     }
@@ -209,70 +212,63 @@ void AveragedNetworkCommands::sampleNetworks() {
 }
 
 void AveragedNetworkCommands::averageWithoutWeighting() {
-    CMatrixReprentDoc* document = document_();
-    if (document == nullptr || !canAverageWithoutWeighting(document->core())) {
+    CMatrixReprentDoc* document = documentFor(QStringLiteral("Average without weighting"));
+    if (document == nullptr) {
         return;
     }
     const std::filesystem::path folder = chooseImportFolder(prompter_);
     if (!folder.empty()) {
         quillmap::averageWithoutWeighting(document->core(), folder);
     }
-    updateStates();
 }
 
 void AveragedNetworkCommands::reEvaluateWithData() {
-    CMatrixReprentDoc* document = document_();
-    if (document == nullptr || !canReEvaluate(document->core())) {
+    CMatrixReprentDoc* document = documentFor(QStringLiteral("ReEvaluateWithData"));
+    if (document == nullptr) {
         return;
     }
     const std::filesystem::path path = chooseTextFile(prompter_, "Open Database File");
     if (!path.empty()) {
         document->reEvaluateWithData(window_, path);
     }
-    updateStates();
 }
 
 void AveragedNetworkCommands::addPartialOrder() {
-    CMatrixReprentDoc* document = document_();
-    if (document == nullptr || !canAddPartialOrder(document->core())) {
+    CMatrixReprentDoc* document = documentFor(QStringLiteral("Add Partial Order"));
+    if (document == nullptr) {
         return;
     }
     const std::filesystem::path path = chooseTextFile(prompter_, "Open Ordering File");
     if (!path.empty()) {
         quillmap::addPartialOrder(document->core(), path);
     }
-    updateStates();
 }
 
 void AveragedNetworkCommands::bothParameters() {
-    CMatrixReprentDoc* document = document_();
-    if (document == nullptr || !canRunBothParameters(document->core())) {
+    CMatrixReprentDoc* document = documentFor(QStringLiteral("Both parameters"));
+    if (document == nullptr) {
         return;
     }
     const std::filesystem::path out = chooseOutputFolder(prompter_, true);
-    if (out.empty()) {
-        return;
-    }
-    const std::filesystem::path learnFolder = chooseImportFolder(prompter_);
+    const std::filesystem::path learnFolder =
+        out.empty() ? std::filesystem::path() : chooseImportFolder(prompter_);
     if (!learnFolder.empty()) {
         quillmap::bothParameters(document->core(), learnFolder, out);
     }
-    updateStates();
 }
 
 void AveragedNetworkCommands::exportEdges() {
-    CMatrixReprentDoc* document = document_();
+    CMatrixReprentDoc* document = documentFor(QStringLiteral("Export edges..."));
     CMatrixReprentView* view = view_();
-    if (document == nullptr || view == nullptr || document->busy()) {
+    if (document == nullptr || view == nullptr) {
         return;
     }
-    std::filesystem::path path = prompter_.chooseSaveFile(
-        "Export edges",
-        {{"Tab-separated edges(*.tsv)", "*.tsv"},
-         {"Graphviz DOT(*.dot)", "*.dot"},
-         {"GraphML(*.graphml)", "*.graphml"},
-         {"Cytoscape SIF(*.sif)", "*.sif"}},
-        "edges.tsv");
+    std::filesystem::path path = prompter_.chooseSaveFile("Export edges",
+                                                          {{"Tab-separated edges(*.tsv)", "*.tsv"},
+                                                           {"Graphviz DOT(*.dot)", "*.dot"},
+                                                           {"GraphML(*.graphml)", "*.graphml"},
+                                                           {"Cytoscape SIF(*.sif)", "*.sif"}},
+                                                          "edges.tsv");
     if (path.empty()) {
         return;
     }

@@ -15,6 +15,7 @@ class QWidget;
 
 namespace quillmap {
 
+class AveragedDocument;
 class CMatrixReprentDoc;
 class CMatrixReprentView;
 
@@ -51,17 +52,27 @@ class AveragedNetworkCommands : public QObject {
     void exportEdges();
 
   private:
-    QAction* add(const QString& text, void (AveragedNetworkCommands::*handler)());
+    // When a command may run on the current document.
+    using EnableRule = std::function<bool(const AveragedDocument&)>;
+    struct Command {
+        QAction* action;
+        EnableRule rule;  // none: never
+    };
+
+    // A menu command; after the handler has run from the menu the enable states are renewed.
+    void add(const QString& text, void (AveragedNetworkCommands::*handler)(), EnableRule rule);
+    // The current document when it is idle and the command's rule holds; else null.
+    CMatrixReprentDoc* documentFor(const QString& name) const;
     // The score range the commands write within: every network while the prior settings are
-    // mixed, else the range asked for. Nothing when the user cancelled.
-    std::optional<double> askRangeToWrite();
+    // mixed, else the range asked for. Nothing without a document or when the user cancelled.
+    std::optional<double> askRangeToWrite(const CMatrixReprentDoc* document);
 
     QWidget* window_;
     Prompter& prompter_;
     std::function<CMatrixReprentDoc*()> document_;
     std::function<CMatrixReprentView*()> view_;
     AskScoreRange askScoreRange_;
-    std::map<QString, QAction*> commands_;
+    std::map<QString, Command> commands_;
 };
 
 }  // namespace quillmap

@@ -17,11 +17,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <limits>
 
-#include "averaging/top_networks.h"
 #include "layout/layered_layout.h"
-#include "learning/folder_choosers.h"
 #include "ui/averaged_graph_canvas.h"
 #include "ui/averaged_graph_painter.h"
 #include "ui/averaged_network_commands.h"
@@ -401,14 +398,12 @@ void CMainFrame::createClusterCommands() {
         if (!averaged_) {
             return;
         }
-        // Saves every stored network into a chosen folder, so that the table's rows can be
-        // traced back to network files.
+        // The averaged window's own "&Save the top scored networks on disk", with its range
+        // and folder questions, so that the table's rows can be traced back to network files.
         const auto saveTopNetworks = [this] {
-            const std::filesystem::path folder = chooseOutputFolder(prompter_, false);
-            if (!folder.empty()) {
-                quillmap::saveTopNetworks(averaged_->core(), folder,
-                                          std::numeric_limits<double>::max());
-            }
+            averagedCommands_->updateStates();
+            averagedCommands_->command(QStringLiteral("Save the top scored networks on disk"))
+                ->trigger();
         };
         generateClusterDatafile(this, *averaged_, saveTopNetworks, services_);
     });

@@ -67,6 +67,9 @@ bool CMatrixReprentDoc::saveDocument(const QString& path) {
 bool CMatrixReprentDoc::runLong(QWidget* parent, const QString& label,
                                 const std::function<bool(const ProgressSink&, const StopFlag&)>& work) {
     busy_ = true;
+    // The shared prior setting belongs to this thread: the work changes the document's copy,
+    // published once it is over.
+    document_.holdPrior();
     ProgressRunner runner(parent, label);
     const ProgressRunner::Outcome outcome =
         runner.run([&work](const ProgressRunner::Progress& progress, const StopFlag& stop) {
@@ -76,6 +79,7 @@ bool CMatrixReprentDoc::runLong(QWidget* parent, const QString& label,
             };
             return work(sink, stop);
         });
+    document_.publishPrior();
     busy_ = false;
     if (outcome.status == ProgressRunner::Status::Failed && !outcome.message.empty()) {
         document_.prompter().message(Severity::Error, outcome.message);

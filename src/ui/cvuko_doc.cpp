@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/user_error.h"
+#include "inference/em.h"
 #include "model/data_binding.h"
 #include "model/network_file.h"
 #include "ui/gene_cluster_commands.h"
@@ -140,23 +141,9 @@ bool CVukoDoc::saveModified() {
     return save();
 }
 
-std::string CVukoDoc::snapshot() const {
+UndoStep CVukoDoc::snapshot() {
     const CanvasNet* net = document_.network();
-    if (net == nullptr) {
-        return {};
-    }
-    // Written from a copy: writing compacts the ids, which must not renumber the live network.
-    CanvasNet copy;
-    if (!copy.canvasCopy(*net)) {
-        return {};
-    }
-    std::ostringstream out;
-    try {
-        writeNetwork(out, copy);
-    } catch (const UserError&) {
-        return {};
-    }
-    return out.str();
+    return net == nullptr ? UndoStep{} : takeUndoStep(*net, stepClusters_);
 }
 
 void CVukoDoc::beginEdit() {
@@ -170,7 +157,7 @@ void CVukoDoc::endEdit() {
     }
     editOpen_ = false;
     if (pendingEdit_.empty() || document_.network() == nullptr || snapshot() == pendingEdit_) {
-        pendingEdit_.clear();
+        pendingEdit_ = {};
         return;
     }
     undoSteps_.push_back(std::move(pendingEdit_));
@@ -178,7 +165,7 @@ void CVukoDoc::endEdit() {
         undoSteps_.erase(undoSteps_.begin());
     }
     redoSteps_.clear();
-    pendingEdit_.clear();
+    pendingEdit_ = {};
     Q_EMIT undoStateChanged();
 }
 
@@ -186,10 +173,11 @@ void CVukoDoc::undo() {
     if (undoSteps_.empty()) {
         return;
     }
-    redoSteps_.push_back(snapshot());
-    std::string text = std::move(undoSteps_.back());
+    UndoStep current = snapshot();
+    const UndoStep step = std::move(undoSteps_.back());
     undoSteps_.pop_back();
-    restore(text);
+    restore(current, step);
+    redoSteps_.push_back(std::move(current));
     Q_EMIT undoStateChanged();
 }
 
@@ -197,14 +185,15 @@ void CVukoDoc::redo() {
     if (redoSteps_.empty()) {
         return;
     }
-    undoSteps_.push_back(snapshot());
-    std::string text = std::move(redoSteps_.back());
+    UndoStep current = snapshot();
+    const UndoStep step = std::move(redoSteps_.back());
     redoSteps_.pop_back();
-    restore(text);
+    restore(current, step);
+    undoSteps_.push_back(std::move(current));
     Q_EMIT undoStateChanged();
 }
 
-void CVukoDoc::restore(const std::string& text) {
+void CVukoDoc::restore(const UndoStep& current, const UndoStep& step) {
     // The document reads networks from files only, so the step goes through a temporary one.
     QTemporaryDir folder;
     if (!folder.isValid()) {
@@ -214,7 +203,7 @@ void CVukoDoc::restore(const std::string& text) {
     const std::filesystem::path file = toPath(folder.filePath(QStringLiteral("step.bn")));
     {
         std::ofstream out(file, std::ios::binary);
-        out << text;
+        out << step.text;
         if (!out) {
             prompter().message(Severity::Error, "Cannot undo: the temporary file cannot be written");
             return;
@@ -228,8 +217,19 @@ void CVukoDoc::restore(const std::string& text) {
         // Our own text always reads back; keep an empty network rather than none at all.
         document_.newDocument();
     }
+    restoreClusters(*document_.network(), step);
+    if (!writeRenamedClusters(current, step)) {
+        prompter().message(Severity::Error, "Fail to open .gci/_cluster.cdt files to write");
+    }
     if (!dataPath.empty()) {
         document_.loadDataCasesFrom(dataPath);
+    } else if (step.clusterCasesBound) {
+        // The cluster nodes' profiles are the only data: estimated again as when they came.
+        try {
+            reestimate(*document_.network());
+        } catch (const UserError& error) {
+            prompter().message(Severity::Error, error.what());
+        }
     }
     setModified(true);
     document_.updateAllViews(UpdateHint::NewDocument);

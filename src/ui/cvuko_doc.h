@@ -10,6 +10,7 @@
 
 #include "editing/network_document.h"
 #include "ui/dialogs/progress_runner.h"
+#include "ui/undo_step.h"
 
 namespace quillmap {
 
@@ -55,7 +56,7 @@ class CVukoDoc : public QObject, private DocumentObserver {
     bool saveAs();
 
     // Undo and redo of network edits. An edit is bracketed by beginEdit and endEdit; when the
-    // network's text differs afterwards, the text before becomes an undo step.
+    // network's text or gene clusters differ afterwards, the state before becomes an undo step.
     void beginEdit();
     void endEdit();
     bool canUndo() const { return !undoSteps_.empty(); }
@@ -101,16 +102,19 @@ class CVukoDoc : public QObject, private DocumentObserver {
     void update(UpdateHint hint) override;
     ProgressRunner::Outcome runInBackground(const QString& label, ProgressRunner::Work work);
     NetworkDocument::EstimationRunner backgroundEstimation();
-    std::string snapshot() const;
-    void restore(const std::string& text);
+    UndoStep snapshot();
+    // Goes from current, the state now, to step.
+    void restore(const UndoStep& current, const UndoStep& step);
 
     NetworkDocument document_;
     QString pathName_;
     CloseQuestion closeQuestion_;
     SavePathChooser savePathChooser_;
-    std::vector<std::string> undoSteps_;
-    std::vector<std::string> redoSteps_;
-    std::string pendingEdit_;
+    std::vector<UndoStep> undoSteps_;
+    std::vector<UndoStep> redoSteps_;
+    UndoStep pendingEdit_;
+    // The gene clusters of the latest step, shared by the steps that follow while they last.
+    std::shared_ptr<const GeneClusterData> stepClusters_;
     bool editOpen_ = false;
     bool lastModified_ = false;
     ProgressPort progressPort_;

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/unattended_prompter.h"
 #include "editing/network_document.h"
 #include "model/network_edits.h"
 #include "ui/dialogs/computation_dialog.h"
@@ -26,26 +27,6 @@ int usage() {
                  "[--seconds N]\n";
     return 2;
 }
-
-// Nobody is there to answer: messages go to the error stream, questions are answered Yes (the
-// run's folder is a fresh temporary one) and no file is chosen.
-class UnattendedPrompter : public Prompter {
-  public:
-    void message(Severity /*severity*/, const std::string& text) override {
-        std::cerr << text << '\n';
-    }
-    Answer ask(QuestionKind /*kind*/, const std::string& /*text*/) override { return Answer::Yes; }
-    std::filesystem::path chooseExistingFile(const std::string& /*title*/,
-                                             const std::vector<FileFilter>& /*filters*/) override {
-        return {};
-    }
-    std::filesystem::path chooseSaveFile(const std::string& /*title*/,
-                                         const std::vector<FileFilter>& /*filters*/,
-                                         const std::string& /*suggestedName*/) override {
-        return {};
-    }
-    std::filesystem::path chooseFolder(const std::string& /*title*/) override { return {}; }
-};
 
 std::filesystem::path makeRunFolder() {
     std::string pattern =
@@ -90,7 +71,9 @@ std::optional<int> learningPictureFromArguments(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     useCNumberLocale();
-    UnattendedPrompter prompter;
+    // Nobody is there to answer: messages go to the error stream, questions are answered Yes
+    // (the run's folder is a fresh temporary one) and no file is chosen.
+    UnattendedPrompter prompter(Answer::Yes, &std::cerr);
     NetworkDocument document(prompter);
     if (!document.open(network)) {
         return 1;

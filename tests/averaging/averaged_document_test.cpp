@@ -177,6 +177,25 @@ TEST_F(AveragedDocumentTest, AbortAfterACautionKeepsTheMixedPriors) {
     expectConsistent();
 }
 
+TEST_F(AveragedDocumentTest, AHeldPriorReachesTheSharedStateOnlyWhenPublished) {
+    state.selectedPrior = 7;
+    document.holdPrior();
+    document.importNetworksFrom(learned());
+    EXPECT_EQ(state.selectedPrior, 7);
+    EXPECT_EQ(document.selectedPrior(), 0);
+    document.publishPrior();
+    EXPECT_EQ(state.selectedPrior, 0);
+
+    // Work that leaves the setting alone does not undo one chosen elsewhere meanwhile.
+    document.holdPrior();
+    state.selectedPrior = 5;
+    document.importNetworksFrom(learned());
+    EXPECT_EQ(document.selectedPrior(), 0);
+    document.publishPrior();
+    EXPECT_EQ(state.selectedPrior, 5);
+    EXPECT_EQ(document.selectedPrior(), 5);
+}
+
 TEST_F(AveragedDocumentTest, AFailedAveragingDropsTheReferenceButKeepsTheStore) {
     const std::filesystem::path run = folder("run");
     writeNet(run, "a", {{1, 2}}, 0, {{0, 3.0}});  // a score above 0

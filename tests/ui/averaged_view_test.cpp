@@ -292,6 +292,36 @@ class AveragedViewTest : public QObject {
         }
     }
 
+    void importPublishesThePriorSettingWhenItEnds() {
+        // The second network's other prior makes the import warn from its worker thread; the
+        // shared setting must not have changed yet then.
+        struct WatchingPrompter : quillmap::testing::RecordingPrompter {
+            const ApplicationState* state = nullptr;
+            std::vector<PriorSetting> seen;
+            void message(Severity severity, const std::string& text) override {
+                seen.push_back(state->selectedPrior);
+                RecordingPrompter::message(severity, text);
+            }
+        } prompter;
+        ApplicationState state;
+        state.selectedPrior = 7;
+        prompter.state = &state;
+        CMatrixReprentDoc document(prompter, state);
+        TempDir dir;
+        const auto genes = quillmap::testing::numberedGenes(3);
+        QVERIFY(quillmap::testing::writeNetworkFile(
+            dir.path(), "a", *quillmap::testing::geneNetwork(genes, {{1, 2}}, 0, {{0, -10.0}})));
+        QVERIFY(quillmap::testing::writeNetworkFile(
+            dir.path(), "b", *quillmap::testing::geneNetwork(genes, {{2, 3}}, 5, {{5, -11.0}})));
+
+        QVERIFY(document.importNetworksFrom(nullptr, dir.path()));
+
+        QCOMPARE(prompter.texts().size(), std::size_t{1});
+        QVERIFY(prompter.texts().front().starts_with("CAUTION"));
+        QCOMPARE(prompter.seen, std::vector<PriorSetting>{7});
+        QCOMPARE(state.selectedPrior, -1);
+    }
+
     void menuEnableRulesAndEdgeExport() {
         quillmap::testing::RecordingPrompter prompter;
         ApplicationState state;

@@ -12,15 +12,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "averaging/learned_networks.h"
 #include "clusters/cluster_output.h"
 #include "clusters/read_clusters.h"
 #include "editing/editing_transactions.h"
+#include "model/canvas_node.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
+#include "ui/averaged_network_commands.h"
 #include "ui/cluster_tree_dialog.h"
 #include "ui/clustering_method_box.h"
 #include "ui/cmain_frame.h"
+#include "ui/cmatrix_reprent_doc.h"
 #include "ui/cvuko_doc.h"
 #include "ui/cvuko_view.h"
 #include "ui/gene_cluster_commands.h"
@@ -301,6 +306,108 @@ class ClusterDialogsTest : public QObject {
         QVERIFY(std::filesystem::exists(dir.path() / "genes_0.9.gci"));
     }
 
+    // Undo and redo bring back the cluster nodes with their clusters, even when the node ids
+    // are not compact at the step (the text numbers them afresh).
+    void undoAndRedoKeepTheGeneClusters() {
+        TempDir dir;
+        const std::filesystem::path cdt = writeFourGenes(dir);
+        RecordingPrompter prompter;
+        ApplicationState state;
+        DialogServices services;
+        services.identifyClusters = [&](QWidget*, BayesNet& net, Prompter& speaker,
+                                        const ClusterReviewer& review) {
+            readClusters(net, cdt, "cdt", "0.9", 0.9, review, speaker);
+        };
+        services.reviewClusters = [](QWidget*, ClusterTreeReview&) { return true; };
+        CMainFrame frame(prompter, state, services);
+        frame.show();
+        QVERIFY(frame.newNetworkDocument());
+        frame.command(QStringLiteral("Identify clusters based on gene expressions"))->trigger();
+        CVukoDoc& document = *frame.networkDocument();
+        const GeneClusterData clusters = *document.network()->geneClusters;
+        // The cases each cluster node holds, by name.
+        const auto clusterCases = [&document](const char* name) {
+            const CanvasNet& net = *document.network();
+            const BnNode* node = net.findByName(name);
+            std::vector<StateCode> codes;
+            if (node == nullptr || !net.isClusterNode(*node) || !net.caseTable) {
+                return codes;
+            }
+            for (std::size_t i = 0; i < net.caseTable->caseCount(); ++i) {
+                codes.push_back(net.caseTable->value(i, node->id()));
+            }
+            return codes;
+        };
+        const std::vector<StateCode> cases0 = clusterCases("CLUSTER0");
+        const std::vector<StateCode> cases1 = clusterCases("CLUSTER1");
+        QCOMPARE(cases0.size(), std::size_t{2});
+        QCOMPARE(cases1.size(), std::size_t{2});
+        QVERIFY(cases0 != cases1);
+        const auto expectClusters = [&](std::size_t nodes) {
+            const CanvasNet& net = *document.network();
+            QVERIFY(net.geneClusters);
+            QCOMPARE(net.geneClusters->clusters, clusters.clusters);
+            QCOMPARE(net.geneClusters->profiles, clusters.profiles);
+            QCOMPARE(net.geneClusters->clusterFileBase, clusters.clusterFileBase);
+            QCOMPARE(net.nodeCount(), nodes);
+            QCOMPARE(net.geneClusters->clusterRegistry->size(), nodes);
+            QCOMPARE(clusterCases("CLUSTER1"), cases1);
+            if (nodes == 2) {
+                QCOMPARE(clusterCases("CLUSTER0"), cases0);
+            }
+            frame.updateCommandStates();
+            QVERIFY(frame.command(QStringLiteral("View gene clusters"))->isEnabled());
+        };
+
+        // Two edits: CLUSTER0 goes, which leaves the ids gapped; then CLUSTER1 moves.
+        document.clearSelection();
+        document.addToSelection(document.network()->findByName("CLUSTER0"));
+        frame.canvasView()->deleteSelection();
+        auto* moved = static_cast<CanvasNode*>(document.network()->findByName("CLUSTER1"));
+        QVERIFY(moved != nullptr);
+        const auto x = moved->x;
+        document.beginEdit();
+        moved->x += 40;
+        document.endEdit();
+        const auto xOfCluster1 = [&document] {
+            return static_cast<const CanvasNode*>(document.network()->findByName("CLUSTER1"))->x;
+        };
+
+        document.undo();
+        expectClusters(1);
+        QCOMPARE(xOfCluster1(), x);
+        document.undo();
+        expectClusters(2);
+        QVERIFY(!document.canUndo());
+        document.redo();
+        expectClusters(1);
+        document.redo();
+        expectClusters(1);
+        QCOMPARE(xOfCluster1(), x + 40);
+        QVERIFY(!document.canRedo());
+
+        // A rename undone and redone reaches the cluster files as well.
+        NodeProperties values;
+        values.name = "ribosome";
+        values.statesText = "down,constant,up";
+        values.limitsText = "-1,1";
+        document.beginEdit();
+        QCOMPARE(changeNodeProperties(document.core(),
+                                      *document.network()->findByName("CLUSTER1"), values),
+                 1);
+        document.endEdit();
+        const std::filesystem::path gci = dir.path() / "genes_0.9.gci";
+        QVERIFY(readFile(gci).find("1\tRIBOSOME") != std::string::npos);
+        document.undo();
+        expectClusters(1);
+        QVERIFY(readFile(gci).find("1\tCLUSTER1") != std::string::npos);
+        document.redo();
+        QCOMPARE(document.network()->geneClusters->clusterNames.at(1), std::string("RIBOSOME"));
+        QVERIFY(readFile(gci).find("1\tRIBOSOME") != std::string::npos);
+        QVERIFY(prompter.messages.empty());
+        document.setModified(false);
+    }
+
     void viewingRenamesConfirmedClustersOnly() {
         TempDir dir;
         const std::filesystem::path cdt = writeFourGenes(dir);
@@ -360,6 +467,107 @@ class ClusterDialogsTest : public QObject {
         QCOMPARE(node->name, std::string("RIBOSOME"));
         QCOMPARE(net.geneClusters->clusterNames.at(1), std::string("RIBOSOME"));
         QVERIFY(readFile(dir.path() / "genes_0.9.gci").find("OTHER") == std::string::npos);
+    }
+
+    // The "&Structure Clustering" commands over three imported networks: the table of their
+    // structures, first saving the networks through the averaged window's own save command
+    // (whatever becomes of it), then the clusters of a ".gci" that matches the table.
+    void structureClusteringOverImportedNetworks() {
+        TempDir dir;
+        const std::filesystem::path run = dir.path() / "run";
+        std::filesystem::create_directories(run);
+        using quillmap::testing::geneNetwork;
+        QVERIFY(quillmap::testing::writeNetworkFile(run, "a",
+                                                    *geneNetwork(3, {{1, 2}}, 0, {{0, -10.0}})));
+        QVERIFY(
+            quillmap::testing::writeNetworkFile(run, "b", *geneNetwork(3, {}, 0, {{0, -12.0}})));
+        QVERIFY(quillmap::testing::writeNetworkFile(run, "c",
+                                                    *geneNetwork(3, {{2, 3}}, 0, {{0, -11.0}})));
+
+        RecordingPrompter prompter;
+        ApplicationState state;
+        DialogServices services;
+        std::vector<std::filesystem::path> offered;
+        services.clusterStructures = [&](QWidget*, AveragedDocument&,
+                                         const std::filesystem::path& table) {
+            offered.push_back(table);
+        };
+        CMainFrame frame(prompter, state, services);
+        frame.show();
+        QAction* generate = frame.command(QStringLiteral("Generate datafile for Cluster3.0"));
+        QAction* load = frame.command(QStringLiteral("Load clusters"));
+        QVERIFY(frame.newAveragedDocument());
+        frame.updateCommandStates();
+        QVERIFY(!generate->isEnabled());
+        QVERIFY(!load->isEnabled());
+        QVERIFY(frame.averagedDocument()->importNetworksFrom(&frame, run));
+        frame.updateCommandStates();
+        QVERIFY(generate->isEnabled());
+        QVERIFY(load->isEnabled());
+
+        std::vector<ScoreRangeMode> rangesAsked;
+        std::optional<double> range;
+        frame.averagedCommands().setAskScoreRange([&](QWidget*, ScoreRangeMode mode) {
+            rangesAsked.push_back(mode);
+            return range;
+        });
+        struct Case {
+            const char* name;
+            Answer saveFirst;
+            std::optional<double> range;  // the score range dialog's answer
+            std::size_t networksSaved;
+        };
+        const Case cases[] = {{"not saved", Answer::No, std::nullopt, 0},
+                              {"range cancelled", Answer::Yes, std::nullopt, 0},
+                              {"saved", Answer::Yes, 100.0, 3}};
+        for (const Case& c : cases) {
+            const std::filesystem::path networks = dir.path() / c.name;
+            std::filesystem::create_directories(networks);
+            const std::filesystem::path table = dir.path() / (std::string(c.name) + ".txt");
+            rangesAsked.clear();
+            range = c.range;
+            prompter.answers = {c.saveFirst};
+            prompter.paths.clear();
+            if (c.range) {
+                prompter.paths.push_back(networks);
+                prompter.answers.push_back(Answer::Yes);  // the folder is confirmed
+            }
+            prompter.paths.push_back(table);
+            generate->trigger();
+
+            QVERIFY2(prompter.answers.empty() && prompter.paths.empty(), c.name);
+            QCOMPARE(rangesAsked.size(),
+                     c.saveFirst == Answer::Yes ? std::size_t{1} : std::size_t{0});
+            std::size_t saved = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(networks)) {
+                saved += entry.path().extension() == ".bn" ? 1 : 0;
+            }
+            QCOMPARE(saved, c.networksSaved);
+            std::istringstream lines(readFile(table));
+            std::string line;
+            std::getline(lines, line);
+            QCOMPARE(line,
+                     std::string("GID\tNAME\tG1->G2\tG1->G3\tG2->G1\tG2->G3\tG3->G1\tG3->G2"));
+            std::size_t rows = 0;
+            while (std::getline(lines, line)) {
+                ++rows;
+            }
+            QCOMPARE(rows, std::size_t{3});
+            QCOMPARE(offered.back(), table);
+        }
+        QCOMPARE(offered.size(), std::size_t{3});
+
+        // Networks 1 and 3 (scores -12 and -10) in one cluster, network 2 in the other.
+        prompter.paths = {dir.write("structures.gci",
+                                    "2\n0\t2\n1\n2\n0\tCLUSTER0\n1\tCLUSTER1\n"
+                                    "3\n0\t~best1 -12\n1\t~best2 -11\n2\t~best3 -10\n")};
+        load->trigger();
+        QVERIFY(prompter.paths.empty());
+        QCOMPARE(readFile(dir.path() / "cluster0" / "~sorted.txt"),
+                 std::string("-12\t~best1\n-10\t~best3\n"));
+        QCOMPARE(readFile(dir.path() / "cluster1" / "~sorted.txt"), std::string("-11\t~best2\n"));
+        QVERIFY(std::filesystem::exists(dir.path() / "summary.txt"));
+        frame.averagedDocument()->setModified(false);
     }
 
     void structureClusteringNeedsStoredNetworks() {

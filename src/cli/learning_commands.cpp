@@ -303,7 +303,8 @@ void addLearningCommands(CLI::App& app, CliContext& context) {
         command->add_option("--data", options->data, "data file (.txt)")->required();
         command->add_option("--out", options->out, "output folder")->required();
         command->add_option("--seed", options->seed,
-                            "run seed; with --threads 1 the same seed writes the same files");
+                            "run seed: on --threads 1 a run that ends by itself writes the same "
+                            "files again for the same seed");
         command->add_flag("--yes", options->yes, "answer yes to the rewrite question");
     };
 

@@ -302,7 +302,9 @@ void addLearningCommands(CLI::App& app, CliContext& context) {
         command->add_option("--network", options->network, "network file (.bn)")->required();
         command->add_option("--data", options->data, "data file (.txt)")->required();
         command->add_option("--out", options->out, "output folder")->required();
-        command->add_option("--seed", options->seed, "run seed: job k uses seed + k");
+        command->add_option("--seed", options->seed,
+                            "run seed: on --threads 1 a run that ends by itself writes the same "
+                            "files again for the same seed");
         command->add_flag("--yes", options->yes, "answer yes to the rewrite question");
     };
 

@@ -9,6 +9,7 @@
 #include "common/number_format.h"
 #include "learning/checkpoint.h"
 #include "learning/folder_choosers.h"
+#include "learning/job_seed.h"
 #include "learning/previous_work.h"
 
 namespace quillmap {
@@ -103,9 +104,13 @@ std::map<PriorSetting, double> LearningRun::bestByPrior() const {
 }
 
 void LearningRun::launch(std::unique_ptr<SearchJob> job) {
+    // Numbered per worker and prior setting, the seed does not depend on the order in which
+    // the results of other prior settings came back.
+    std::uint64_t& ordinal = launchesByIdentity_[{job->worker, job->prior}];
     if (settings_.seed) {
-        job->seed = *settings_.seed + jobsLaunched_;
+        job->seed = jobSeed(*settings_.seed, job->worker, job->prior, ordinal);
     }
+    ++ordinal;
     ++jobsLaunched_;
     ++running_;
     launcher_.launch(std::move(job), environment_);
@@ -316,6 +321,10 @@ void LearningRun::onResult(WorkerResult result) {
         onRandomResult(result);
     } else {
         onSearchResult(result);
+    }
+    if (!closed()) {
+        // A job waiting for a worker starts only now, into the run as this result left it.
+        launcher_.resultHandled();
     }
 }
 

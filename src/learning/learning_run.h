@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/prompter.h"
@@ -25,7 +26,9 @@ struct LearningSettings {
     std::chrono::milliseconds checkpointInterval{600'000};
     // Greedy jobs per prior setting before Phase II may begin.
     unsigned greedyJobLimit = 100;
-    // When set, job k of the run (counting from 0) is seeded with seed + k.
+    // When set, every job is seeded from it and from the job's identity (its worker, its prior
+    // setting and the jobs of that worker and prior launched before it; see jobSeed), so that a
+    // run whose jobs run one at a time does the same work every time.
     std::optional<std::uint64_t> seed;
     // Consecutive failed randomization attempts of one prior setting after which it counts as
     // finished.
@@ -153,6 +156,8 @@ class LearningRun {
     unsigned failedJobs_ = 0;
     std::string jobFailure_;
     std::uint64_t jobsLaunched_ = 0;
+    // Jobs launched per worker and prior setting: the ordinal of the next one's seed.
+    std::map<std::pair<WorkerKind, PriorSetting>, std::uint64_t> launchesByIdentity_;
     bool expectingEmptyJob_ = false;
 
     bool started_ = false;

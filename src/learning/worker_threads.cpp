@@ -49,11 +49,25 @@ WorkerThreads::~WorkerThreads() {
 void WorkerThreads::launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) {
     joinDone();
     std::lock_guard<std::mutex> lock(mutex_);
-    Work work{std::move(job), environment};
-    if (running_ < maxRunning_) {
-        startLocked(std::move(work));
-    } else {
-        waiting_.push_back(std::move(work));
+    // Behind every job already waiting, so that jobs start in launch order.
+    waiting_.push_back(Work{std::move(job), environment});
+    startWaitingLocked();
+}
+
+void WorkerThreads::resultHandled() {
+    joinDone();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (unhandled_ > 0) {
+        --unhandled_;
+    }
+    startWaitingLocked();
+}
+
+void WorkerThreads::startWaitingLocked() {
+    while (!shuttingDown_ && !waiting_.empty() && running_ + unhandled_ < maxRunning_) {
+        Work next = std::move(waiting_.front());
+        waiting_.pop_front();
+        startLocked(std::move(next));
     }
 }
 
@@ -65,10 +79,12 @@ void WorkerThreads::startLocked(Work work) {
     try {
         slot.thread = std::thread(&WorkerThreads::run, this, &slot);
     } catch (const std::system_error&) {
-        // No thread: the job comes back as one that could not start.
+        // No thread: the job comes back as one that could not start, and holds its slot
+        // until that result is handled like any other.
         std::unique_ptr<SearchJob> job = std::move(slot.work.job);
         slots_.pop_back();
         --running_;
+        ++unhandled_;
         results_.push(failedBeforeWork(kind, std::move(job)));
     }
 }
@@ -81,8 +97,8 @@ void WorkerThreads::run(Slot* slot) {
         work = std::move(slot->work);
     }
     const WorkerKind kind = work.job->worker;
-    // The worker posts into a channel of this thread first, so that the slot is free (and the
-    // next waiting job started) before the controller sees the result.
+    // The worker posts into a channel of this thread first, so that the slot's accounting is
+    // settled before the controller sees the result.
     ResultChannel own;
     try {
         runWorker(std::move(work.job), work.environment, own);
@@ -96,11 +112,7 @@ void WorkerThreads::run(Slot* slot) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         --running_;
-        if (!shuttingDown_ && !waiting_.empty()) {
-            Work next = std::move(waiting_.front());
-            waiting_.pop_front();
-            startLocked(std::move(next));
-        }
+        ++unhandled_;
     }
     results_.push(std::move(*result));
     std::lock_guard<std::mutex> lock(mutex_);
@@ -156,6 +168,11 @@ std::size_t WorkerThreads::running() const {
 std::size_t WorkerThreads::waiting() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return waiting_.size();
+}
+
+std::size_t WorkerThreads::unhandled() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unhandled_;
 }
 
 }  // namespace quillmap

@@ -12,8 +12,11 @@
 namespace quillmap {
 
 // Runs each job on a thread of its own (so every worker starts from a new thread's random
-// state), at most maxRunning at once; further jobs wait their turn in launch order. The
-// channel must outlive this object. Threads are joined by later launches and by shutdown.
+// state), at most maxRunning at once; further jobs wait their turn in launch order. A job holds
+// its slot until the reader of the channel has handled its result (resultHandled): only then
+// does the next waiting job start, so that with one slot a seeded run does the same work in
+// the same order every time. The channel must outlive this object. Threads are joined by later
+// launches and by shutdown.
 class WorkerThreads final : public JobLauncher {
   public:
     WorkerThreads(ResultChannel& results, std::size_t maxRunning);
@@ -23,9 +26,14 @@ class WorkerThreads final : public JobLauncher {
 
     void launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) override;
     void shutdown() override;
+    void resultHandled() override;
 
+    // Jobs whose thread runs.
     std::size_t running() const;
+    // Jobs launched and not yet started.
     std::size_t waiting() const;
+    // Results pushed whose slot is held until they are handled.
+    std::size_t unhandled() const;
 
   private:
     struct Work {
@@ -39,6 +47,7 @@ class WorkerThreads final : public JobLauncher {
     };
 
     void startLocked(Work work);
+    void startWaitingLocked();
     void run(Slot* slot);
     void joinDone();
 
@@ -46,6 +55,7 @@ class WorkerThreads final : public JobLauncher {
     const std::size_t maxRunning_;
     mutable std::mutex mutex_;
     std::size_t running_ = 0;
+    std::size_t unhandled_ = 0;
     bool shuttingDown_ = false;
     std::deque<Work> waiting_;
     std::list<Slot> slots_;

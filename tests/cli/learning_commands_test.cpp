@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "model/network_file.h"
@@ -218,6 +220,36 @@ TEST(RandomizeCommand, SavesTheRequestedNetworksPerPrior) {
         }
     }
     EXPECT_FALSE(fs::exists(out / "~climb0.txt"));
+}
+
+// Every file below folder with its content, by relative path.
+std::map<std::string, std::string> filesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), folder).generic_string()] = readFile(entry.path());
+        }
+    }
+    return files;
+}
+
+// Each prior setting's random networks come one after another from seeds of their own, so the
+// thread count does not change what a seed writes.
+TEST(RandomizeCommand, TheSameSeedWritesTheSameFilesOnAnyNumberOfThreads) {
+    Example e("tiny.txt", 6);
+    const auto randomize = [&](const char* out, const char* threads, const char* seed) {
+        const auto result =
+            runQuillmap({"randomize", "--network", "net.bn", "--data", e.data, "--out", out,
+                         "--count", "3", "--threads", threads, "--seed", seed},
+                        e.dir.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return filesBelow(e.dir.path() / out);
+    };
+    const auto one = randomize("one", "1", "9");
+    // Three networks per prior setting, both "~random" files and "~debug.txt".
+    EXPECT_EQ(one.size(), 2u * 3u + 3u);
+    EXPECT_EQ(randomize("three", "3", "9"), one);
+    EXPECT_NE(randomize("other", "1", "10"), one);
 }
 
 TEST(LearnCommand, RefusesInvalidInput) {

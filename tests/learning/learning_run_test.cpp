@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
+#include "learning/job_seed.h"
 #include "learning/learning_run.h"
 #include "learning/progress_files.h"
 #include "learning/run_controls.h"
@@ -124,7 +128,7 @@ TEST(LearningRun, StartMakesTheFolderAndOneGreedyJobPerPrior) {
         EXPECT_EQ(job.prior, i == 0 ? 0 : 5);
         EXPECT_FALSE(job.randomStart);  // the first climb starts from the network's structure
         EXPECT_EQ(job.bestByPrior.size(), 2u);
-        EXPECT_EQ(job.seed, 40 + i);
+        EXPECT_EQ(job.seed, jobSeed(40, WorkerKind::Greedy, job.prior, 0));
         EXPECT_EQ(job.baseNet, &r.run->baseNet());
         EXPECT_EQ(r.launcher.environments[i].stop, &r.run->stopFlag());
         EXPECT_EQ(r.launcher.environments[i].outputFolder, r.dir.path());
@@ -221,7 +225,7 @@ TEST(LearningRun, GreedyResultsAreMergedWithoutRepeatsAndWithinTheWindow) {
     ASSERT_EQ(r.launcher.jobs.size(), 3u);
     EXPECT_EQ(r.launcher.jobs[2]->prior, 5);
     EXPECT_TRUE(r.launcher.jobs[2]->randomStart);
-    EXPECT_EQ(r.launcher.jobs[2]->seed, 102u);
+    EXPECT_EQ(r.launcher.jobs[2]->seed, jobSeed(100, WorkerKind::Greedy, 5, 1));
     EXPECT_EQ(r.launcher.jobs[2]->bestByPrior.at(0), -10.0);
     EXPECT_EQ(r.file("~climb5.txt"), "counter_prior5_search=0\ncounter_prior5_search=2\n");
 
@@ -395,6 +399,63 @@ TEST(LearningRun, AnAttemptStoppedByCancelCountsAsFinished) {
     EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
     EXPECT_EQ(r.launcher.jobs.size(), 2u);
     EXPECT_EQ(r.file("~random5.txt"), "");  // a result while stopping is not saved
+}
+
+// Two seeded runs whose results come back in different orders give each prior setting's k-th
+// job the same seed; a retried attempt is a job of its own.
+TEST(LearningRun, AJobsSeedFollowsItsPriorAndNumberNotTheOrderOfResults) {
+    LearningSettings settings;
+    settings.seed = 7;
+    const auto seedsByPrior = [&](bool priorFiveFirst) {
+        FakeRun r(RunMode::Randomization, settings);
+        r.start("3");
+        const auto answer = [&](PriorSetting prior) {
+            for (std::size_t i = 0; i < r.launcher.jobs.size(); ++i) {
+                if (r.launcher.jobs[i] && r.launcher.jobs[i]->prior == prior) {
+                    r.answer(i, {stored({{1, 2}}, {{prior, -20.0}}, prior)});
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no job of prior " << prior;
+        };
+        // Prior 0's first attempt fails and is retried.
+        r.run->onResult(failed(r.job(0), Status::AttemptFailed));
+        for (int round = 0; round < 3; ++round) {
+            answer(priorFiveFirst ? 5 : 0);
+            answer(priorFiveFirst ? 0 : 5);
+        }
+        EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
+        std::map<PriorSetting, std::vector<std::uint64_t>> seeds;
+        for (const auto& job : r.launcher.jobs) {
+            EXPECT_FALSE(job);  // every job was answered
+        }
+        for (const auto& [prior, seed] : r.launcher.launched) {
+            EXPECT_TRUE(seed.has_value());
+            seeds[prior].push_back(seed.value_or(0));
+        }
+        return seeds;
+    };
+    const auto inOrder = seedsByPrior(false);
+    const auto reversed = seedsByPrior(true);
+    EXPECT_EQ(inOrder, reversed);
+    ASSERT_EQ(inOrder.at(0).size(), 4u);  // one failed attempt, three networks
+    ASSERT_EQ(inOrder.at(5).size(), 3u);
+    std::set<std::uint64_t> distinct;
+    for (const auto& [prior, seeds] : inOrder) {
+        distinct.insert(seeds.begin(), seeds.end());
+    }
+    EXPECT_EQ(distinct.size(), 7u);
+}
+
+TEST(LearningRun, TheLauncherHearsOfEveryHandledResultUntilTheRunCloses) {
+    FakeRun r(RunMode::Randomization);
+    r.start("1");
+    EXPECT_EQ(r.launcher.handled, 0);
+    r.answer(0, {stored({{1, 2}}, {{0, -20.0}}, 0)});
+    EXPECT_EQ(r.launcher.handled, 1);
+    r.answer(1, {stored({{1, 2}}, {{5, -20.0}}, 5)});
+    EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
+    EXPECT_EQ(r.launcher.handled, 1);  // a closed run starts nothing more
 }
 
 TEST(LearningRun, RewriteQuestionDecidesWhetherAPriorFolderIsEmptied) {

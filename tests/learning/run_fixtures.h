@@ -3,7 +3,9 @@
 // Small fixtures for the learning run tests: a tiny network with data, a launcher that keeps
 // the jobs it is given, and stored networks built from edges and scores.
 #include <memory>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "learning/job_launcher.h"
@@ -29,14 +31,20 @@ struct TinyNetwork {
 class KeepingLauncher : public JobLauncher {
   public:
     void launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) override {
+        launched.emplace_back(job->prior, job->seed);
         jobs.push_back(std::move(job));
         environments.push_back(environment);
     }
     void shutdown() override { ++shutdowns; }
+    void resultHandled() override { ++handled; }
 
     std::vector<std::unique_ptr<SearchJob>> jobs;
     std::vector<WorkerEnvironment> environments;
+    // The prior setting and seed of every launch, as they were when it was launched (a job
+    // block is reused for the next launch).
+    std::vector<std::pair<PriorSetting, std::optional<std::uint64_t>>> launched;
     int shutdowns = 0;
+    int handled = 0;
 };
 
 inline StoredNetwork stored(std::vector<StoredNetwork::Edge> edges,

@@ -43,11 +43,41 @@ TEST(WorkerThreads, EveryJobComesBackOnceEvenWhenItMustWaitItsTurn) {
         EXPECT_EQ(result.status, WorkerResult::Status::Finished);
         EXPECT_EQ(result.job->stored.size(), 1u);
         seeds.insert(*result.job->seed);
+        threads.resultHandled();
     }
     EXPECT_EQ(seeds.size(), 5u);
     threads.shutdown();
     EXPECT_EQ(threads.running(), 0u);
     EXPECT_EQ(threads.waiting(), 0u);
+}
+
+// With one slot the next job waits until the result before it has been handled, so that it
+// starts from what the controller made of that result.
+TEST(WorkerThreads, AWaitingJobStartsOnlyOnceTheResultBeforeItIsHandled) {
+    testing::TinyNetwork tiny;
+    ResultChannel results;
+    WorkerThreads threads(results, 1);
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        auto job = std::make_unique<SearchJob>();
+        job->baseNet = &tiny.net;
+        job->worker = WorkerKind::Randomization;
+        job->seed = i;
+        threads.launch(std::move(job), WorkerEnvironment{});
+    }
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        WorkerResult result = next(results);
+        ASSERT_TRUE(result.job);
+        // Results come back in launch order, and nothing runs while one is unhandled.
+        EXPECT_EQ(*result.job->seed, i);
+        EXPECT_EQ(threads.running(), 0u);
+        EXPECT_EQ(threads.unhandled(), 1u);
+        EXPECT_EQ(threads.waiting(), 2 - i);
+        EXPECT_FALSE(results.take().has_value());
+        threads.resultHandled();
+        EXPECT_EQ(threads.unhandled(), 0u);
+        EXPECT_EQ(threads.waiting(), i < 2 ? 1 - i : 0u);
+    }
+    threads.shutdown();
 }
 
 TEST(WorkerThreads, AJobThatCannotStartComesBackAsFailed) {

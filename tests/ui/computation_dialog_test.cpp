@@ -168,19 +168,19 @@ class ComputationDialogTest : public QObject {
         }
     }
 
-    // One worker thread and the same seed: a randomization run of the dialog writes the network
-    // files `quillmap randomize` writes, byte for byte. (A greedy run ends with a stop that meets
-    // its last climbs wherever they happen to be, so two greedy runs never match exactly; its
-    // folder layout is compared below.)
+    // One worker thread and the same seed: a run of the dialog leaves the folder `quillmap learn`
+    // or `quillmap randomize` leaves, every file byte for byte. With one worker the jobs run one
+    // after another, each started only once the run has handled the result before it, and each
+    // seeded by its prior setting and number; so the stop that ends a greedy run (Phase II found
+    // nothing left to explore) meets no climb half-way: the jobs still waiting see it from their
+    // first step.
     void runsWriteWhatTheCommandLineToolWrites_data() {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("sameNetworkFiles");
-        QTest::newRow("randomize") << static_cast<int>(RunMode::Randomization) << true;
-        QTest::newRow("learn") << static_cast<int>(RunMode::GreedyLearning) << false;
+        QTest::newRow("randomize") << static_cast<int>(RunMode::Randomization);
+        QTest::newRow("learn") << static_cast<int>(RunMode::GreedyLearning);
     }
     void runsWriteWhatTheCommandLineToolWrites() {
         QFETCH(int, mode);
-        QFETCH(bool, sameNetworkFiles);
         const bool greedy = static_cast<RunMode>(mode) == RunMode::GreedyLearning;
         TempDir dir;
         const fs::path network = saveTinyNetwork(dir, greedy ? kGreedyGenes : kAllGenes);
@@ -217,34 +217,12 @@ class ComputationDialogTest : public QObject {
         const std::map<std::string, std::string> expected = filesBelow(byTool);
         const std::map<std::string, std::string> actual = filesBelow(byDialog);
         QVERIFY(!networkFiles(expected).empty());
-        if (sameNetworkFiles) {
-            // The prior that finishes first may start one network more than the count, cut
-            // short by the closing stop wherever it was: only the counted ones are compared.
-            const auto counted = [](const std::vector<std::string>& names) {
-                std::set<std::string> kept;
-                for (const std::string& name : names) {
-                    if (name.find("_4.bn") == std::string::npos) {
-                        kept.insert(name);
-                    }
-                }
-                return kept;
-            };
-            // The same files; their bytes are not compared: the one worker thread's random
-            // stream is shared by the jobs of both priors, whose order follows timing.
-            QCOMPARE(counted(networkFiles(actual)), counted(networkFiles(expected)));
+        QCOMPARE(networkFiles(actual), networkFiles(expected));
+        for (const auto& [name, content] : expected) {
+            QVERIFY2(actual.count(name) == 1, name.c_str());
+            QVERIFY2(actual.at(name) == content, name.c_str());
         }
-        // The same folders. A greedy run's folders follow the scores its closing stop happened
-        // to reach, so there only the prior folders are certain (checked by the test above).
-        const auto layout = [](const std::map<std::string, std::string>& files) {
-            std::set<std::string> folders;
-            for (const auto& [name, content] : files) {
-                folders.insert(fs::path(name).parent_path().string());
-            }
-            return folders;
-        };
-        if (sameNetworkFiles) {
-            QVERIFY(layout(actual) == layout(expected));
-        }
+        QCOMPARE(actual.size(), expected.size());
         expectWellFormedNetworks(byDialog, greedy ? kGreedyGenes : kAllGenes);
     }
 

@@ -715,7 +715,7 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
             if (edge == nullptr) {
                 return reject();
             }
-            if (!to.rebuildTables()) {
+            if (!rebuild(to)) {
                 net_.deleteEdge(edge);
                 return reject();
             }
@@ -724,7 +724,7 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
         }
         case MoveKind::DeleteEdge: {
             net_.deleteEdge(edgeBetween(from, to));
-            if (!to.rebuildTables()) {
+            if (!rebuild(to)) {
                 addTrialEdge(from, to);
                 return reject();
             }
@@ -734,7 +734,7 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
         case MoveKind::ReverseEdge: {
             net_.deleteEdge(edgeBetween(from, to));
             CanvasEdge* reversed = addTrialEdge(to, from);
-            if (reversed == nullptr || !from.rebuildTables() || !to.rebuildTables()) {
+            if (reversed == nullptr || !rebuild(from) || !rebuild(to)) {
                 if (reversed != nullptr) {
                     net_.deleteEdge(reversed);
                 }

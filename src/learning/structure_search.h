@@ -56,6 +56,11 @@ class StructureSearch {
     void useStatsNet(const BayesNet& statsNet);
 
     MoveHeap& heap() { return heap_; }
+    // Whether applyMove rebuilds the tables of the families it changes (the default). A climb
+    // on complete data never reads them (its scores come from the cases) and rebuilds every
+    // table before it estimates; at thousands of genes with many parents the tables of the
+    // passing structures were most of its memory.
+    void setTablesFollowMoves(bool follow) { tablesFollowMoves_ = follow; }
     // Keep only moves with a positive delta in the heap (see above); off by default.
     void setImprovingMovesOnly(bool only) { improvingOnly_ = only; }
     // The (fromId, toId) pairs whose addition was found to close a cycle, by child id.
@@ -179,6 +184,8 @@ class StructureSearch {
     AncestorIndex ancestors_;
 
     bool improvingOnly_ = false;
+    bool tablesFollowMoves_ = true;
+    bool rebuild(BnNode& node) { return !tablesFollowMoves_ || node.rebuildTables(); }
     std::vector<CandidateRow> rows_;                      // by child id
     std::uint32_t statsGeneration_ = kParameterFree + 1;  // never the tag of a free entry
     std::vector<ElementId> sortedParents_;

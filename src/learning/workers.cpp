@@ -180,6 +180,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
     // exact score as the sum of the family scores, which is what EM computes there. A full
     // evaluation still confirms the end, so the climb stops only where no move improves.
     const bool parameterFree = scoresNeedNoParameters(*net);
+    search.setTablesFollowMoves(!parameterFree);
     std::vector<ElementId> changedFamilies;
     std::vector<Move> rejectedMoves;
     bool fullEvaluationSkipped = false;

@@ -204,16 +204,20 @@ std::optional<double> StructureSearch::addedScore(CandidateRow& row, ElementId c
     if (entry.generation != kParameterFree && entry.generation != statsGeneration_) {
         withCandidate_.assign(parents.begin(), parents.end());
         withCandidate_.push_back(candidate);
-        // Counted afresh, not looked up: a candidate family is rarely some node's family, and
-        // the lookup cost as much as counting on small data. Both give the same bits.
-        std::optional<CachedScore> fromRow = rowScore(row, childId, candidate);
-        if (!fromRow) {
+        // A fully observed family is counted as part of its row, not looked up: the lookup
+        // would cost as much. Otherwise the family may have been scored as some node's family
+        // since the last statsNet, and counting it with posteriors is dear.
+        std::optional<CachedScore> family = rowScore(row, childId, candidate);
+        if (!family) {
             keyFamily(childId, withCandidate_, row.prior);
+            family = cachedFamily();
         }
-        const CachedScore family = fromRow ? *fromRow : computeFamily(childId, row.prior);
-        entry.scored = family.score.has_value();
-        entry.score = family.score.value_or(0.0);
-        entry.generation = family.parameterFree ? kParameterFree : statsGeneration_;
+        if (!family) {
+            family = computeFamily(childId, row.prior);
+        }
+        entry.scored = family->score.has_value();
+        entry.score = family->score.value_or(0.0);
+        entry.generation = family->parameterFree ? kParameterFree : statsGeneration_;
     }
     return entry.scored ? std::optional<double>(entry.score) : std::nullopt;
 }

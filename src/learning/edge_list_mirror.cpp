@@ -16,37 +16,44 @@ EdgeListMirror::EdgeListMirror(const BayesNet& net) {
     }
 }
 
-void EdgeListMirror::forget(ElementId childId) {
-    if (childId >= edgeIdsByChild_.size()) {
-        return;
-    }
-    for (ElementId edgeId : edgeIdsByChild_[childId]) {
-        const StoredNetwork::Edge edge = byEdgeId_[edgeId];
-        byEdgeId_[edgeId] = kNoEdge;
-        const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), edge);
-        if (at != sorted_.end() && *at == edge) {
-            sorted_.erase(at);
-        }
-        --count_;
-    }
-    edgeIdsByChild_[childId].clear();
-}
-
 void EdgeListMirror::refreshFamily(const BnNode& child) {
     const ElementId childId = child.id();
-    forget(childId);
-    if (childId >= edgeIdsByChild_.size()) {
-        edgeIdsByChild_.resize(static_cast<std::size_t>(childId) + 1);
+    if (childId >= edgesByChild_.size()) {
+        edgesByChild_.resize(static_cast<std::size_t>(childId) + 1);
     }
-    for (const GraphEdge* edge : child.inList()) {
-        const ElementId edgeId = edge->id();
-        if (edgeId >= byEdgeId_.size()) {
-            byEdgeId_.resize(static_cast<std::size_t>(edgeId) + 1, kNoEdge);
+    std::vector<InEdge>& known = edgesByChild_[childId];
+    const std::vector<GraphEdge*>& now = child.inList();
+    // A move changes one or two edges of a family: only those move in the sorted list.
+    std::erase_if(known, [&](const InEdge& in) {
+        const bool stays = std::any_of(now.begin(), now.end(), [&](const GraphEdge* edge) {
+            return edge->id() == in.edgeId && edge->from()->id() == in.fromId;
+        });
+        if (!stays) {
+            const StoredNetwork::Edge pair{in.fromId, childId};
+            const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), pair);
+            if (at != sorted_.end() && *at == pair) {
+                sorted_.erase(at);
+            }
+            // Another family may already hold the id again.
+            if (byEdgeId_[in.edgeId] == pair) {
+                byEdgeId_[in.edgeId] = kNoEdge;
+            }
+            --count_;
         }
-        const StoredNetwork::Edge pair{edge->from()->id(), childId};
-        byEdgeId_[edgeId] = pair;
-        edgeIdsByChild_[childId].push_back(edgeId);
+        return !stays;
+    });
+    for (const GraphEdge* edge : now) {
+        const InEdge in{edge->id(), edge->from()->id()};
+        if (std::find(known.begin(), known.end(), in) != known.end()) {
+            continue;
+        }
+        if (in.edgeId >= byEdgeId_.size()) {
+            byEdgeId_.resize(static_cast<std::size_t>(in.edgeId) + 1, kNoEdge);
+        }
+        const StoredNetwork::Edge pair{in.fromId, childId};
+        byEdgeId_[in.edgeId] = pair;
         sorted_.insert(std::lower_bound(sorted_.begin(), sorted_.end(), pair), pair);
+        known.push_back(in);
         ++count_;
     }
 }

@@ -21,10 +21,14 @@ class EdgeListMirror {
     StoredNetwork snapshot(const BayesNet& net) const;
 
   private:
-    void forget(ElementId childId);
+    struct InEdge {
+        ElementId edgeId;
+        ElementId fromId;
+        bool operator==(const InEdge&) const = default;
+    };
 
-    std::vector<StoredNetwork::Edge> byEdgeId_;           // (0, 0) where no edge has the id
-    std::vector<std::vector<ElementId>> edgeIdsByChild_;  // by node id
+    std::vector<StoredNetwork::Edge> byEdgeId_;      // (0, 0) where no edge has the id
+    std::vector<std::vector<InEdge>> edgesByChild_;  // by node id
     std::vector<StoredNetwork::Edge> sorted_;
     std::size_t count_ = 0;
 };

@@ -151,10 +151,10 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
     std::vector<StoredNetwork> stored;
     std::vector<double> trace{net->currentScore};
     climbLine(environment, job->prior, *net, 0, std::nullopt);
+    EdgeListMirror mirror(*net);
     // The keep rule. A kept network that falls more than the window below a later best is
     // dropped at once: merging the job's results would drop it anyway (the run's best is at
     // least the job's), and a long climb would otherwise return every network it passed.
-    EdgeListMirror mirror(*net);
     const auto keep = [&] {
         if (net->currentScore > best) {
             best = net->currentScore;

@@ -32,7 +32,10 @@ TEST(EdgeListMirror, SnapshotsAreWhatTheNetworkGives) {
             const Move move = live[static_cast<std::size_t>(
                 randomInt(0, static_cast<std::int64_t>(live.size()) - 1))];
             const ApplyResult result = search.applyMove(move);
-            for (ElementId id : {move.toId, move.fromId}) {
+            // Either family first: a reversal's new edge may take the id its old one freed.
+            const bool childFirst = seed % 2 == 0;
+            for (ElementId id :
+                 {childFirst ? move.toId : move.fromId, childFirst ? move.fromId : move.toId}) {
                 mirror.refreshFamily(*net->findBnNode(id));
             }
             if (result != ApplyResult::Rejected) {

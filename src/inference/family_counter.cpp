@@ -342,30 +342,50 @@ bool FamilyCounter::countObserved(ElementId childId, FamilyTable& table,
     return true;
 }
 
+std::optional<std::uint64_t> FamilyCounter::layFamily(ElementId childId,
+                                                      std::span<const Variable> parents,
+                                                      const Variable& child) {
+    // The layout of a family table: the child fastest, the first parent slowest.
+    ids_.clear();
+    cardinalities_.clear();
+    strides_.clear();
+    std::uint64_t cellCount = 1;
+    const auto add = [&](const Variable& v) {
+        if (v.stateCount == 0 || cellCount > kMaxCellCount / v.stateCount) {
+            return false;
+        }
+        ids_.push_back(v.id);
+        cardinalities_.push_back(v.stateCount);
+        strides_.push_back(cellCount);
+        cellCount *= v.stateCount;
+        return true;
+    };
+    if (child.id != childId || !add(child)) {
+        return std::nullopt;
+    }
+    for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
+        if (!add(*it)) {
+            return std::nullopt;
+        }
+    }
+    if (!planLookups(childId, ids_, cardinalities_, strides_)) {
+        return std::nullopt;
+    }
+    return cellCount;
+}
+
 std::optional<double> FamilyCounter::observedFamilyScore(ElementId childId,
                                                          std::span<const Variable> family,
                                                          PriorSetting prior) {
     if (family.empty() || family.back().id != childId || prior < 0) {
         return std::nullopt;
     }
-    // The layout of a family table: the child fastest, the first parent slowest.
-    ids_.clear();
-    cardinalities_.clear();
-    strides_.clear();
-    std::uint64_t cellCount = 1;
-    for (auto it = family.rbegin(); it != family.rend(); ++it) {
-        if (it->stateCount == 0 || cellCount > kMaxCellCount / it->stateCount) {
-            return std::nullopt;
-        }
-        ids_.push_back(it->id);
-        cardinalities_.push_back(it->stateCount);
-        strides_.push_back(cellCount);
-        cellCount *= it->stateCount;
-    }
-    if (!planLookups(childId, ids_, cardinalities_, strides_)) {
+    const std::optional<std::uint64_t> cellCount =
+        layFamily(childId, family.first(family.size() - 1), family.back());
+    if (!cellCount) {
         return std::nullopt;
     }
-    return scoreCountedCells(cellCount, family.back().stateCount, prior, [this](auto&& visit) {
+    return scoreCountedCells(*cellCount, family.back().stateCount, prior, [this](auto&& visit) {
         walkCases([&visit](std::size_t /*caseIndex*/, std::uint64_t cell) { visit(cell); });
     });
 }
@@ -390,7 +410,9 @@ std::optional<double> FamilyCounter::scoreCountedCells(std::uint64_t cellCount, 
         if (!observed) {
             return std::nullopt;
         }
-        // Two runs are looked up below: make room first, so that neither evicts the other.
+        // Two runs are looked up below: make room first, so that neither evicts the other. Both
+        // ways of summing look them up after their walk: taken before it, as one lookup ahead
+        // of the branch, they made the 2 000-gene climb a third slower (measured).
         if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
             logGammaRuns_.clear();
         }
@@ -466,30 +488,8 @@ std::optional<double> FamilyCounter::scoreCountedCells(std::uint64_t cellCount, 
 bool FamilyCounter::prepareRow(ElementId childId, std::span<const Variable> parents,
                                const Variable& child) {
     row_.ready = false;
-    // The table layout of [parents..., child]: the child fastest, the first parent slowest.
-    ids_.clear();
-    cardinalities_.clear();
-    strides_.clear();
-    std::uint64_t cellCount = 1;
-    const auto add = [&](const Variable& v) {
-        if (v.stateCount == 0 || cellCount > kMaxCellCount / v.stateCount) {
-            return false;
-        }
-        ids_.push_back(v.id);
-        cardinalities_.push_back(v.stateCount);
-        strides_.push_back(cellCount);
-        cellCount *= v.stateCount;
-        return true;
-    };
-    if (child.id != childId || !add(child)) {
-        return false;
-    }
-    for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
-        if (!add(*it)) {
-            return false;
-        }
-    }
-    if (!planLookups(childId, ids_, cardinalities_, strides_)) {
+    const std::optional<std::uint64_t> cellCount = layFamily(childId, parents, child);
+    if (!cellCount) {
         return false;
     }
     // faster[j]: the share of the child and of parents j.. in each case's cell; widths[j]: the
@@ -522,7 +522,7 @@ bool FamilyCounter::prepareRow(ElementId childId, std::span<const Variable> pare
     }
     row_.childId = childId;
     row_.childStates = child.stateCount;
-    row_.cellCount = cellCount;
+    row_.cellCount = *cellCount;
     row_.ready = true;
     return true;
 }

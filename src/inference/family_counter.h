@@ -63,6 +63,11 @@ class FamilyCounter {
 
   private:
     bool prepare();
+    // Lays out the table of [parents..., child] (the child fastest, the first parent slowest)
+    // in ids_, cardinalities_ and strides_ and plans the members' lookups: its cell count, or
+    // nothing when it cannot be laid out.
+    std::optional<std::uint64_t> layFamily(ElementId childId, std::span<const Variable> parents,
+                                           const Variable& child);
     // The score of the cells walk visits (a cell per case, or a marked index), in a table of
     // cellCount cells with a child of r states.
     template <typename Walk>

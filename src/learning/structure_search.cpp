@@ -13,6 +13,18 @@ namespace {
 // Relative tolerance under which two deltas count as tied and an improvement as none.
 constexpr double kTieTolerance = 1e-14;
 
+// By node id: 1 where the node's case column lacks a value somewhere; `other` for ids that are
+// no network node, and for every id when the network has no cases.
+std::vector<char> missingByNode(const BayesNet& net, char other) {
+    std::vector<char> missing(static_cast<std::size_t>(net.lastNodeId()) + 1, other);
+    if (net.caseTable) {
+        for (const BnNode* node : net.bnNodes()) {
+            missing[node->id()] = net.caseTable->hasMissing(node->id()) ? 1 : 0;
+        }
+    }
+    return missing;
+}
+
 }  // namespace
 
 StructureSearch::StructureSearch(BayesNet& net) : net_(net), order_(net) {}
@@ -21,12 +33,7 @@ void StructureSearch::useStatsNet(const BayesNet& statsNet) {
     statsNet_ = &statsNet;
     counter_ = std::make_unique<FamilyCounter>(statsNet);
     parameterScores_.clear();
-    statsMissing_.assign(static_cast<std::size_t>(statsNet.lastNodeId()) + 1, 1);
-    if (statsNet.caseTable) {
-        for (const BnNode* node : statsNet.bnNodes()) {
-            statsMissing_[node->id()] = statsNet.caseTable->hasMissing(node->id()) ? 1 : 0;
-        }
-    }
+    statsMissing_ = missingByNode(statsNet, 1);
     ++statsGeneration_;
 }
 
@@ -154,9 +161,8 @@ StructureSearch::CachedScore StructureSearch::computeFamily(ElementId childId, P
     const CaseTable* caseTable = statsNet_ != nullptr ? statsNet_->caseTable.get() : nullptr;
     const std::uint64_t cases = caseTable != nullptr ? caseTable->caseCount() : 0;
     const auto observedEverywhere = [&] {
-        return std::none_of(family_.begin(), family_.end(), [&](const Variable& v) {
-            return v.id >= statsMissing_.size() || statsMissing_[v.id] != 0;
-        });
+        return std::all_of(family_.begin(), family_.end(),
+                           [&](const Variable& v) { return countedInEveryCase(v.id); });
     };
     if (known && (cells > 2 * cases + 64 || (caseTable != nullptr && observedEverywhere()))) {
         if (const auto sparse = counter_->observedFamilyScore(childId, family_, prior)) {
@@ -225,20 +231,17 @@ std::optional<double> StructureSearch::addedScore(CandidateRow& row, ElementId c
 std::optional<StructureSearch::CachedScore> StructureSearch::rowScore(const CandidateRow& row,
                                                                       ElementId childId,
                                                                       ElementId candidate) {
-    const auto observed = [this](ElementId id) {
-        return id < statsMissing_.size() && statsMissing_[id] == 0;
-    };
     const BnNode* child = net_.findBnNode(childId);
     const BnNode* added = net_.findBnNode(candidate);
     if (counter_ == nullptr || row.prior < 0 || child == nullptr || added == nullptr ||
-        !observed(childId) || !observed(candidate)) {
+        !countedInEveryCase(childId) || !countedInEveryCase(candidate)) {
         return std::nullopt;
     }
     std::uint64_t cells = std::uint64_t{child->stateCount()} * added->stateCount();
     rowVariables_.clear();
     for (ElementId id : row.parents) {
         const BnNode* parent = net_.findBnNode(id);
-        if (parent == nullptr || !observed(id) || parent->stateCount() == 0 ||
+        if (parent == nullptr || !countedInEveryCase(id) || parent->stateCount() == 0 ||
             cells > kMaxSearchFamilyCells) {
             return std::nullopt;
         }
@@ -592,10 +595,7 @@ bool StructureSearch::hasMissing(const BnNode& node) const {
     }
     // A column scan per test would cost the cases' count for every proposed move.
     if (cases != missingKnownFor_) {
-        missingById_.assign(static_cast<std::size_t>(net_.lastNodeId()) + 1, 0);
-        for (const BnNode* other : net_.bnNodes()) {
-            missingById_[other->id()] = cases->hasMissing(other->id()) ? 1 : 0;
-        }
+        missingById_ = missingByNode(net_, 0);
         missingKnownFor_ = cases;
     }
     return node.id() < missingById_.size() ? missingById_[node.id()] != 0

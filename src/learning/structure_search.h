@@ -175,6 +175,9 @@ class StructureSearch {
     const BayesNet* statsNet_ = nullptr;
     std::unique_ptr<FamilyCounter> counter_;
     std::vector<char> statsMissing_;  // by node id: its case column lacks a value somewhere
+    bool countedInEveryCase(ElementId id) const {
+        return id < statsMissing_.size() && statsMissing_[id] == 0;
+    }
     // The same for the searched network's cases, for the tests of applying a move.
     mutable std::vector<char> missingById_;
     mutable const CaseTable* missingKnownFor_ = nullptr;

@@ -65,10 +65,11 @@ void BM_RunEm(benchmark::State& state) {
 BENCHMARK(BM_RunEm)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // EM of a 1 000-gene network (the planted structure, as a learned network would be) over 500
-// cases sampled from it with 5 % of the values missing, from uniform tables to convergence.
+// cases sampled from it with the argument's percentage of the values missing, from uniform
+// tables to convergence. At 30 % many missing genes have only missing children (barren).
 void BM_EmOfAThousandGenesWithMissingValues(benchmark::State& state) {
     const auto truth = testing::PlantedNetwork::draw(1000, 41);
-    const auto net = truth.plantedStructure(truth.sample(500, 42, 0.05));
+    const auto net = truth.plantedStructure(truth.sample(500, 42, static_cast<double>(state.range(0)) / 100.0));
     net->setPrior(0);
     int iterations = 0;
     double seconds = 0.0;
@@ -91,7 +92,11 @@ void BM_EmOfAThousandGenesWithMissingValues(benchmark::State& state) {
     state.counters["iterations"] = iterations;
     state.counters["ms_per_iteration"] = 1000.0 * seconds / std::max(iterations, 1);
 }
-BENCHMARK(BM_EmOfAThousandGenesWithMissingValues)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmOfAThousandGenesWithMissingValues)
+    ->Arg(5)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 // Entering cases into the junction tree alone: every case of the hundred-node network with 10 %
 // missing values (the first thousand cases), every connected part evaluated.
 void BM_EnterCasesIntoTree(benchmark::State& state) {

@@ -49,9 +49,9 @@ double normaliseWithScale(Potential& table) {
 
 }  // namespace
 
-CaseComponents::CaseComponents(const BayesNet& net, bool dropBarrenLeaves,
+CaseComponents::CaseComponents(const BayesNet& net, bool dropBarrenNodes,
                                std::uint64_t jointCells)
-    : net_(net), dropBarrenLeaves_(dropBarrenLeaves),
+    : net_(net), dropBarrenNodes_(dropBarrenNodes),
       jointCells_(std::min(jointCells, kMaxAllocatedCells)) {
     const std::size_t slots = static_cast<std::size_t>(net.lastNodeId()) + 1;
     nodes_.assign(slots, nullptr);
@@ -64,6 +64,8 @@ CaseComponents::CaseComponents(const BayesNet& net, bool dropBarrenLeaves,
     parent_.assign(slots, 0);
     componentOf_.assign(slots, -1);
     droppedFactor_.assign(slots, 0);
+    pendingChildren_.assign(slots, 0);
+    mark_.assign(slots, 0);
 }
 
 void CaseComponents::newComponent() {
@@ -101,6 +103,32 @@ bool CaseComponents::makeFactor(const BnNode& node, Potential& factor) {
     return cpd != nullptr && factor.copyFrom(*cpd) && restrict(*cpd, evidence_, factor);
 }
 
+void CaseComponents::markBarren() {
+    // Leaves first: a missing node becomes barren when its last child that is not set by
+    // intervention has become barren. An observed child keeps its parent out for good.
+    barrenQueue_.clear();
+    for (ElementId id : missingIds_) {
+        std::uint32_t pending = 0;
+        for (const GraphEdge* edge : nodes_[id]->outList()) {
+            pending += intervened_[edge->to()->id()] == 0 ? 1 : 0;
+        }
+        pendingChildren_[id] = pending;
+        if (pending == 0) {
+            barrenQueue_.push_back(id);
+        }
+    }
+    for (std::size_t at = 0; at < barrenQueue_.size(); ++at) {
+        const ElementId id = barrenQueue_[at];
+        dropped_[id] = 1;
+        for (const GraphEdge* edge : nodes_[id]->inList()) {
+            const ElementId parent = edge->from()->id();
+            if (missing_[parent] != 0 && --pendingChildren_[parent] == 0) {
+                barrenQueue_.push_back(parent);
+            }
+        }
+    }
+}
+
 bool CaseComponents::tooLarge(std::uint64_t cells, std::size_t nodes) {
     const std::string size = cells >= kSaturated
                                  ? "more than " + std::to_string(kSaturated) + " cells"
@@ -136,6 +164,9 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
             evidence_.set(id, stateIndexOf(code));
         }
     }
+    if (dropBarrenNodes_) {
+        markBarren();
+    }
     const auto newFactor = [this]() -> Potential& {
         if (factorCount_ == factors_.size()) {
             factors_.emplace_back();
@@ -161,8 +192,7 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
         if (!makeFactor(*node, factor)) {
             return false;
         }
-        if (dropBarrenLeaves_ && missing_[id] != 0 && node->outList().empty()) {
-            dropped_[id] = 1;
+        if (dropped_[id] != 0) {
             droppedFactor_[id] = index;
             continue;
         }
@@ -250,8 +280,6 @@ std::int64_t CaseComponents::componentOf(ElementId id) const {
 
 bool CaseComponents::eliminate(const Component& component, std::span<const ElementId> keep,
                                Potential& out, double& logScale) {
-    logScale = 0.0;
-    std::deque<Potential> made;
     std::vector<const Potential*> live;
     for (std::size_t f : component.factors) {
         live.push_back(&factors_[f]);
@@ -262,6 +290,15 @@ bool CaseComponents::eliminate(const Component& component, std::span<const Eleme
             remaining.push_back(id);
         }
     }
+    return eliminateFactors(std::move(live), std::move(remaining), component.members.size(),
+                            out, logScale);
+}
+
+bool CaseComponents::eliminateFactors(std::vector<const Potential*> live,
+                                      std::vector<ElementId> remaining, std::size_t involved,
+                                      Potential& out, double& logScale) {
+    logScale = 0.0;
+    std::deque<Potential> made;
     std::vector<Variable> scope;
     const auto scopeOf = [&](ElementId x, std::vector<Variable>& into) {
         into.clear();
@@ -296,7 +333,7 @@ bool CaseComponents::eliminate(const Component& component, std::span<const Eleme
         remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(best));
         scopeOf(x, scope);
         if (bestCells > kMaxAllocatedCells) {
-            return tooLarge(bestCells, component.members.size());
+            return tooLarge(bestCells, involved);
         }
         // The product with x fastest, then summed over x.
         std::erase_if(scope, [x](const Variable& v) { return v.id == x; });
@@ -335,16 +372,127 @@ bool CaseComponents::eliminate(const Component& component, std::span<const Eleme
     return true;
 }
 
+bool CaseComponents::componentMarginal(std::int64_t component, std::span<const ElementId> keep,
+                                       Potential& out) {
+    std::vector<Variable> scope;
+    for (ElementId k : keep) {
+        scope.push_back(nodes_[k]->variable());
+    }
+    if (!out.build(scope)) {
+        return false;
+    }
+    const Component& c = components_[static_cast<std::size_t>(component)];
+    if (c.joint >= 0) {
+        return joints_[static_cast<std::size_t>(c.joint)].marginaliseInto(out);
+    }
+    double scale = 0.0;
+    return eliminate(c, keep, out, scale);
+}
+
+bool CaseComponents::barrenPosterior(std::span<const VariableId> free, Potential& table) {
+    if (++markEpoch_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        markEpoch_ = 1;
+    }
+    for (VariableId id : free) {
+        mark_[id] = markEpoch_;
+    }
+    // The barren members, closed under barren parents, and the missing parents outside them
+    // and outside the query, which the components give.
+    std::vector<ElementId> barren;
+    std::vector<ElementId> boundary;
+    for (VariableId id : free) {
+        if (dropped_[id] != 0) {
+            barren.push_back(id);
+        }
+    }
+    for (std::size_t at = 0; at < barren.size(); ++at) {
+        for (const GraphEdge* edge : nodes_[barren[at]]->inList()) {
+            const ElementId parent = edge->from()->id();
+            if (missing_[parent] == 0 || mark_[parent] == markEpoch_) {
+                continue;
+            }
+            mark_[parent] = markEpoch_;
+            (dropped_[parent] != 0 ? barren : boundary).push_back(parent);
+        }
+    }
+    std::vector<ElementId> fromComponents(boundary);
+    for (VariableId id : free) {
+        if (dropped_[id] == 0) {
+            fromComponents.push_back(id);
+        }
+    }
+    std::sort(fromComponents.begin(), fromComponents.end());
+    std::deque<Potential> marginals;
+    std::vector<const Potential*> live;
+    std::vector<ElementId> keep;
+    std::vector<std::int64_t> done;
+    for (ElementId id : fromComponents) {
+        const std::int64_t c = componentOf_[id];
+        if (std::find(done.begin(), done.end(), c) != done.end()) {
+            continue;
+        }
+        done.push_back(c);
+        keep.clear();
+        for (ElementId other : fromComponents) {
+            if (componentOf_[other] == c) {
+                keep.push_back(other);
+            }
+        }
+        if (!componentMarginal(c, keep, marginals.emplace_back())) {
+            return false;
+        }
+        live.push_back(&marginals.back());
+    }
+    std::vector<ElementId> remaining(boundary);
+    for (ElementId id : barren) {
+        live.push_back(&factors_[droppedFactor_[id]]);
+        if (std::find(free.begin(), free.end(), id) == free.end()) {
+            remaining.push_back(id);
+        }
+    }
+    scope_.clear();
+    for (VariableId id : free) {
+        scope_.push_back(nodes_[id]->variable());
+    }
+    std::sort(scope_.begin(), scope_.end(),
+              [](const Variable& a, const Variable& b) { return a.id < b.id; });
+    double scale = 0.0;
+    const std::size_t involved = barren.size() + fromComponents.size();
+    if (!marginal_.build(scope_) ||
+        !eliminateFactors(std::move(live), std::move(remaining), involved, marginal_, scale) ||
+        !marginal_.multiplyFreeInto(table)) {
+        return false;
+    }
+    normaliseWithScale(table);
+    return true;
+}
+
 bool CaseComponents::posterior(Potential& table) {
     table.fillOnes();
     const std::vector<VariableId>& free = table.freeVars();
-    std::vector<ElementId>& keep = keep_;
-    std::vector<std::int64_t>& done = done_;
-    done.clear();
     for (VariableId id : free) {
         if (id >= nodes_.size() || nodes_[id] == nullptr || missing_[id] == 0) {
             return false;
         }
+    }
+    // Barren members whose missing parents all lie in the query multiply their CPDs straight
+    // in (a barren node's own family); otherwise their ancestry is summed out.
+    for (VariableId id : free) {
+        if (dropped_[id] == 0) {
+            continue;
+        }
+        for (const GraphEdge* edge : nodes_[id]->inList()) {
+            const ElementId parent = edge->from()->id();
+            if (missing_[parent] != 0 && std::find(free.begin(), free.end(), parent) == free.end()) {
+                return barrenPosterior(free, table);
+            }
+        }
+    }
+    std::vector<ElementId>& keep = keep_;
+    std::vector<std::int64_t>& done = done_;
+    done.clear();
+    for (VariableId id : free) {
         if (dropped_[id] != 0) {
             continue;
         }
@@ -354,31 +502,13 @@ bool CaseComponents::posterior(Potential& table) {
         }
         done.push_back(c);
         keep.clear();
-        scope_.clear();
         for (VariableId other : free) {
             if (dropped_[other] == 0 && componentOf_[other] == c) {
                 keep.push_back(other);
             }
         }
         std::sort(keep.begin(), keep.end());
-        for (ElementId k : keep) {
-            scope_.push_back(nodes_[k]->variable());
-        }
-        if (!marginal_.build(scope_)) {
-            return false;
-        }
-        Component& component = components_[static_cast<std::size_t>(c)];
-        if (component.joint >= 0) {
-            if (!joints_[static_cast<std::size_t>(component.joint)].marginaliseInto(marginal_)) {
-                return false;
-            }
-        } else {
-            double scale = 0.0;
-            if (!eliminate(component, keep, marginal_, scale)) {
-                return false;
-            }
-        }
-        if (!marginal_.multiplyFreeInto(table)) {
+        if (!componentMarginal(c, keep, marginal_) || !marginal_.multiplyFreeInto(table)) {
             return false;
         }
     }

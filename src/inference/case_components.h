@@ -12,9 +12,12 @@ namespace quillmap {
 
 // Exact inference for one data case that scales with what the case misses, not with the
 // network's treewidth. Entering a case absorbs its evidence into every node's working CPD
-// (a node set by intervention is observed and its CPD is cut), drops the missing nodes without
-// children (their CPDs sum to one), and splits the other missing nodes into components: two
-// missing nodes are joined when some family holds both. Members of different components are
+// (a node set by intervention is observed and its CPD is cut), drops the barren nodes, and
+// splits the other missing nodes into components: two missing nodes are joined when some family
+// holds both. A barren node is a missing node whose children are all barren or set by
+// intervention; summed out children first, every barren CPD sums to one, so barren nodes
+// neither join their parents nor change the other nodes' posterior. A posterior that holds
+// barren nodes multiplies their CPDs back in over the component marginals of their parents. Members of different components are
 // independent given the case. A small component's joint posterior is kept as one table; a
 // larger one is summed out by elimination over only the families that touch it. Every table
 // made is normalised as it is made and its scale carried as a logarithm, so that long chains
@@ -24,9 +27,9 @@ class CaseComponents {
     // Largest component joint kept as one table, in cells.
     static constexpr std::uint64_t kDefaultJointCells = std::uint64_t{1} << 16;
 
-    // With dropBarrenLeaves, posteriors may be asked only over node families of net (EM);
-    // without, over any set of nodes (candidate families of a structure search).
-    CaseComponents(const BayesNet& net, bool dropBarrenLeaves,
+    // Without dropBarrenNodes every missing node is in a component (a structure search reads
+    // the components' joints directly).
+    CaseComponents(const BayesNet& net, bool dropBarrenNodes,
                    std::uint64_t jointCells = kDefaultJointCells);
 
     // Enters a case. False on failure: failure() tells why when a table would pass the
@@ -54,6 +57,8 @@ class CaseComponents {
     const Potential* componentJoint(std::size_t component) const;
     // Moves the joint out (componentJoint is null afterwards); false when there is none.
     bool takeComponentJoint(std::size_t component, Potential& into);
+    // Whether a missing node of the case was dropped as barren.
+    bool isBarren(ElementId id) const { return id < dropped_.size() && dropped_[id] != 0; }
     // The component of a missing node, or -1 (observed, or dropped).
     std::int64_t componentOf(ElementId id) const;
 
@@ -76,15 +81,30 @@ class CaseComponents {
     ElementId root(ElementId id);
     void join(ElementId a, ElementId b);
     bool makeFactor(const BnNode& node, Potential& factor);
+    // Marks the missing nodes whose children are all barren or set by intervention.
+    void markBarren();
     bool buildJoint(Component& component);
     // Sums every member of the component outside keep out of the product of its factors;
     // out (built over keep, no evidence) receives the normalised result, logScale its scale.
     bool eliminate(const Component& component, std::span<const ElementId> keep, Potential& out,
                    double& logScale);
+    // Sums the variables of remaining out of the product of live, smallest table first; out
+    // (built over the other free variables, no evidence) receives the normalised result.
+    // involved counts the missing values taking part, for the failure message.
+    bool eliminateFactors(std::vector<const Potential*> live, std::vector<ElementId> remaining,
+                          std::size_t involved, Potential& out, double& logScale);
+    // The normalised posterior of the members keep (ascending) of one component into out,
+    // which this builds.
+    bool componentMarginal(std::int64_t component, std::span<const ElementId> keep,
+                           Potential& out);
+    // A posterior over free variables some of whose barren members have parents outside
+    // them: their barren ancestors and the components of their other missing parents are
+    // summed out.
+    bool barrenPosterior(std::span<const VariableId> free, Potential& table);
     bool tooLarge(std::uint64_t cells, std::size_t nodes);
 
     const BayesNet& net_;
-    bool dropBarrenLeaves_;
+    bool dropBarrenNodes_;
     std::uint64_t jointCells_;
     std::size_t caseIndex_ = 0;
 
@@ -100,7 +120,11 @@ class CaseComponents {
     std::vector<ElementId> missingIds_;
     std::vector<Potential> factors_;
     std::size_t factorCount_ = 0;
-    std::vector<std::size_t> droppedFactor_;  // by node id: factor of a dropped leaf
+    std::vector<std::size_t> droppedFactor_;  // by node id: factor of a barren node
+    std::vector<std::uint32_t> pendingChildren_;  // by node id: children not yet barren
+    std::vector<ElementId> barrenQueue_;
+    std::vector<std::uint32_t> mark_;  // by node id: == markEpoch_ when in the set being built
+    std::uint32_t markEpoch_ = 0;
     // The case's components are the first componentCount_; the rest are kept for reuse.
     std::vector<Component> components_;
     std::size_t componentCount_ = 0;

@@ -68,15 +68,18 @@ void expectPosterior(const Potential& table, const Assignment& evidence,
 
 // Every family posterior, and posteriors over random sets of missing nodes, against
 // enumeration and against elimination over the whole network; the likelihood of every case
-// against enumeration. Cases hold missing and intervened values.
+// against enumeration. Cases hold missing and intervened values; with barren nodes dropped,
+// queries over random sets reach barren nodes whose ancestry must be summed out.
 TEST(CaseComponents, MatchEnumerationWithMissingValuesAndInterventions) {
+    std::size_t barrenWithChildren = 0;
     for (unsigned seed = 1; seed <= 30; ++seed) {
         std::mt19937 rng(seed);
         const auto net = testing::randomNetwork(rng, 8, 0.4);
-        testing::bindRandomCases(rng, *net, 12, 0.35, seed % 2 == 0 ? 0.15 : 0.0);
+        testing::bindRandomCases(rng, *net, 12, seed % 4 == 1 ? 0.6 : 0.35,
+                                 seed % 2 == 0 ? 0.15 : 0.0);
         const CaseTable& cases = *net->caseTable;
-        for (const bool dropLeaves : {true, false}) {
-            CaseComponents components(*net, dropLeaves, seed % 3 == 0 ? 1 : 1u << 16);
+        for (const bool dropBarren : {true, false}) {
+            CaseComponents components(*net, dropBarren, seed % 3 == 0 ? 1 : 1u << 16);
             for (std::size_t c = 0; c < cases.caseCount(); ++c) {
                 ASSERT_TRUE(components.enter(cases, c));
                 std::map<ElementId, std::uint32_t> seen;
@@ -97,21 +100,23 @@ TEST(CaseComponents, MatchEnumerationWithMissingValuesAndInterventions) {
                 ASSERT_TRUE(components.logLikelihood(logLikelihood));
                 EXPECT_NEAR(logLikelihood, enumeratedLogLikelihood(*net, seen, clamped), 1e-9);
 
+                for (const BnNode* node : net->bnNodes()) {
+                    barrenWithChildren +=
+                        components.isBarren(node->id()) && !node->outList().empty() ? 1 : 0;
+                }
                 std::vector<std::vector<Variable>> queries;
                 for (const BnNode* node : net->bnNodes()) {
                     queries.push_back(node->familyList());
                 }
-                if (!dropLeaves) {
-                    for (int q = 0; q < 4 && !missing.empty(); ++q) {
-                        std::vector<Variable> query;
-                        for (ElementId id : missing) {
-                            if (std::bernoulli_distribution(0.5)(rng)) {
-                                query.push_back(net->findBnNode(id)->variable());
-                            }
+                for (int q = 0; q < 4 && !missing.empty(); ++q) {
+                    std::vector<Variable> query;
+                    for (ElementId id : missing) {
+                        if (std::bernoulli_distribution(0.5)(rng)) {
+                            query.push_back(net->findBnNode(id)->variable());
                         }
-                        if (!query.empty()) {
-                            queries.push_back(query);
-                        }
+                    }
+                    if (!query.empty()) {
+                        queries.push_back(query);
                     }
                 }
                 for (const std::vector<Variable>& query : queries) {
@@ -141,6 +146,80 @@ TEST(CaseComponents, MatchEnumerationWithMissingValuesAndInterventions) {
                 }
             }
         }
+    }
+
+    // The cases must reach barren nodes beyond the leaves, or the test shows nothing of them.
+    EXPECT_GT(barrenWithChildren, 20u);
+}
+
+// A1 -> B <- A2, B -> C, A1 -> D1, A2 -> D2, A1 -> E -> F. With D1 and D2 observed, F set by
+// intervention and the rest missing, B and C (all children missing) and E (its only child cut)
+// are barren: A1 and A2 fall apart into two components, and B no longer joins them. The family
+// posteriors of B and C still carry both parents' evidence.
+TEST(CaseComponents, BarrenNodesSplitTheirParentsComponents) {
+    std::mt19937 rng(7);
+    BayesNet net;
+    const auto node = [&](const char* name) { return testing::addStateNode(net, name, 3); };
+    BnNode* a1 = node("A1");
+    BnNode* a2 = node("A2");
+    BnNode* b = node("B");
+    BnNode* c = node("C");
+    BnNode* d1 = node("D1");
+    BnNode* d2 = node("D2");
+    BnNode* e = node("E");
+    BnNode* f = node("F");
+    testing::addParent(net, a1, b);
+    testing::addParent(net, a2, b);
+    testing::addParent(net, b, c);
+    testing::addParent(net, a1, d1);
+    testing::addParent(net, a2, d2);
+    testing::addParent(net, e, f);
+    testing::addParent(net, a1, e);
+    std::uniform_real_distribution<double> value(0.05, 1.0);
+    for (BnNode* n : net.bnNodes()) {
+        for (double& v : n->tables.workingCpd->values()) {
+            v = value(rng);
+        }
+        n->tables.workingCpd->normalise();
+    }
+    auto cases = std::make_shared<CaseTable>();
+    cases->createCases(1);
+    cases->setValue(0, d1->id(), 2);
+    cases->setValue(0, d2->id(), 3);
+    cases->setValue(0, f->id(), -1);
+    net.caseTable = cases;
+    net.dataState = DataState::Loaded;
+    const std::map<ElementId, std::uint32_t> seen{{d1->id(), 1}, {d2->id(), 2}, {f->id(), 0}};
+    const std::map<ElementId, std::uint32_t> clamped{{f->id(), 0}};
+
+    CaseComponents kept(net, false);
+    ASSERT_TRUE(kept.enter(*cases, 0));
+    EXPECT_EQ(kept.componentCount(), 1u);
+
+    CaseComponents components(net, true);
+    ASSERT_TRUE(components.enter(*cases, 0));
+    for (const BnNode* barren : {b, c, e}) {
+        EXPECT_TRUE(components.isBarren(barren->id())) << barren->name;
+    }
+    EXPECT_FALSE(components.isBarren(a1->id()));
+    EXPECT_EQ(components.componentCount(), 2u);
+    EXPECT_NE(components.componentOf(a1->id()), components.componentOf(a2->id()));
+    double logLikelihood = 0.0;
+    ASSERT_TRUE(components.logLikelihood(logLikelihood));
+    EXPECT_NEAR(logLikelihood, enumeratedLogLikelihood(net, seen, clamped), 1e-12);
+    for (const std::vector<ElementId>& query :
+         {std::vector<ElementId>{a1->id(), a2->id(), b->id()},
+          std::vector<ElementId>{b->id(), c->id()}, std::vector<ElementId>{c->id()},
+          std::vector<ElementId>{a1->id(), e->id()}, std::vector<ElementId>{a2->id(), c->id()}}) {
+        std::vector<Variable> variables;
+        for (ElementId id : query) {
+            variables.push_back(net.findBnNode(id)->variable());
+        }
+        Potential table;
+        ASSERT_TRUE(table.build(variables, components.evidence()));
+        ASSERT_TRUE(components.posterior(table));
+        expectPosterior(table, components.evidence(), query,
+                        testing::bruteForcePosterior(net, query, seen, clamped));
     }
 }
 

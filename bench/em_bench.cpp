@@ -66,7 +66,7 @@ BENCHMARK(BM_RunEm)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // EM of a 1 000-gene network (the planted structure, as a learned network would be) over 500
 // cases sampled from it with the argument's percentage of the values missing, from uniform
-// tables to convergence. At 30 % many missing genes have only missing children (barren).
+// tables to convergence. At 15 % and more, many missing genes have only missing children (barren).
 void BM_EmOfAThousandGenesWithMissingValues(benchmark::State& state) {
     const auto truth = testing::PlantedNetwork::draw(1000, 41);
     const auto net = truth.plantedStructure(truth.sample(500, 42, static_cast<double>(state.range(0)) / 100.0));
@@ -94,7 +94,7 @@ void BM_EmOfAThousandGenesWithMissingValues(benchmark::State& state) {
 }
 BENCHMARK(BM_EmOfAThousandGenesWithMissingValues)
     ->Arg(5)
-    ->Arg(30)
+    ->Arg(15)->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 // Entering cases into the junction tree alone: every case of the hundred-node network with 10 %

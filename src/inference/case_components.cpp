@@ -4,23 +4,11 @@
 #include <cmath>
 #include <deque>
 
+#include "inference/scaled_table.h"
+
 namespace quillmap {
 
 namespace {
-
-// The product of the state counts, saturated at 2^62.
-constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
-
-std::uint64_t cellsOf(std::span<const Variable> variables) {
-    std::uint64_t cells = 1;
-    for (const Variable& v : variables) {
-        if (cells > kSaturated / std::max<std::uint32_t>(v.stateCount, 1)) {
-            return kSaturated;
-        }
-        cells *= v.stateCount;
-    }
-    return cells;
-}
 
 std::string memoryText(std::uint64_t cells) {
     const double bytes = static_cast<double>(cells) * sizeof(double);
@@ -32,19 +20,6 @@ std::string memoryText(std::uint64_t cells) {
         ++unit;
     }
     return std::to_string(static_cast<std::uint64_t>(std::ceil(amount))) + " " + units[unit];
-}
-
-// Scales the table to sum to 1 and returns the logarithm of the old sum; a table that sums to
-// zero (evidence impossible under the parameters) stays zero with scale -infinity.
-double normaliseWithScale(Potential& table) {
-    const double total = table.sum();
-    if (!(total > 0.0) || !std::isfinite(total)) {
-        return total > 0.0 ? total : -INFINITY;
-    }
-    for (double& v : table.values()) {
-        v /= total;
-    }
-    return std::log(total);
 }
 
 }  // namespace
@@ -80,6 +55,8 @@ void CaseComponents::newComponent() {
     component.joint = -1;
     component.logScale = 0.0;
     component.scaled = false;
+    component.tree = -1;
+    component.treeTried = false;
 }
 
 ElementId CaseComponents::root(ElementId id) {
@@ -130,8 +107,8 @@ void CaseComponents::markBarren() {
 }
 
 bool CaseComponents::tooLarge(std::uint64_t cells, std::size_t nodes) {
-    const std::string size = cells >= kSaturated
-                                 ? "more than " + std::to_string(kSaturated) + " cells"
+    const std::string size = cells >= kSaturatedCells
+                                 ? "more than " + std::to_string(kSaturatedCells) + " cells"
                                  : std::to_string(cells) + " cells (" + memoryText(cells) + ")";
     failure_ = "exact inference is impossible for case " + std::to_string(caseIndex_ + 1) +
                ": " + std::to_string(nodes) +
@@ -150,6 +127,7 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
     componentCount_ = 0;
     factorCount_ = 0;
     largeComponents_ = 0;
+    treesUsed_ = 0;
     for (const BnNode* node : net_.bnNodes()) {
         const ElementId id = node->id();
         const StateCode code = cases.value(caseIndex, id);
@@ -225,7 +203,7 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
         for (ElementId id : component.members) {
             scope_.push_back(nodes_[id]->variable());
         }
-        component.cells = cellsOf(scope_);
+        component.cells = saturatedCellsOf(scope_);
         if (component.cells > jointCells_) {
             ++largeComponents_;
             continue;
@@ -317,20 +295,20 @@ bool CaseComponents::eliminateFactors(std::vector<const Potential*> live,
                                [](const Variable& a, const Variable& b) { return a.id == b.id; }),
                    into.end());
     };
+    // Greedy order: the variable whose product table is smallest goes first. Only the
+    // variables of a new message have a new product, so only theirs is measured again.
+    std::vector<std::uint64_t> cells(remaining.size());
+    for (std::size_t i = 0; i < remaining.size(); ++i) {
+        scopeOf(remaining[i], scope);
+        cells[i] = saturatedCellsOf(scope);
+    }
     while (!remaining.empty()) {
-        // Greedy order: the variable whose product table is smallest goes first.
-        std::size_t best = 0;
-        std::uint64_t bestCells = 0;
-        for (std::size_t i = 0; i < remaining.size(); ++i) {
-            scopeOf(remaining[i], scope);
-            const std::uint64_t cells = cellsOf(scope);
-            if (i == 0 || cells < bestCells) {
-                best = i;
-                bestCells = cells;
-            }
-        }
+        const auto best = static_cast<std::size_t>(
+            std::min_element(cells.begin(), cells.end()) - cells.begin());
         const ElementId x = remaining[best];
+        const std::uint64_t bestCells = cells[best];
         remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(best));
+        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(best));
         scopeOf(x, scope);
         if (bestCells > kMaxAllocatedCells) {
             return tooLarge(bestCells, involved);
@@ -361,6 +339,13 @@ bool CaseComponents::eliminateFactors(std::vector<const Potential*> live,
         logScale += normaliseWithScale(result);
         kept.push_back(&result);
         live = std::move(kept);
+        const std::vector<VariableId>& joined = result.freeVars();
+        for (std::size_t i = 0; i < remaining.size(); ++i) {
+            if (std::binary_search(joined.begin(), joined.end(), remaining[i])) {
+                scopeOf(remaining[i], scope);
+                cells[i] = saturatedCellsOf(scope);
+            }
+        }
     }
     out.fillOnes();
     for (const Potential* f : live) {
@@ -381,9 +366,36 @@ bool CaseComponents::componentMarginal(std::int64_t component, std::span<const E
     if (!out.build(scope)) {
         return false;
     }
-    const Component& c = components_[static_cast<std::size_t>(component)];
+    Component& c = components_[static_cast<std::size_t>(component)];
     if (c.joint >= 0) {
         return joints_[static_cast<std::size_t>(c.joint)].marginaliseInto(out);
+    }
+    // Calibrated cliques answer every question a clique holds for the price of about two
+    // eliminations; a component is asked at least once per member's family.
+    if (!c.treeTried) {
+        c.treeTried = true;
+        if (treesUsed_ == trees_.size()) {
+            trees_.emplace_back();
+        }
+        std::vector<const Potential*> factors;
+        for (std::size_t f : c.factors) {
+            factors.push_back(&factors_[f]);
+        }
+        scope.clear();
+        for (ElementId id : c.members) {
+            scope.push_back(nodes_[id]->variable());
+        }
+        EliminationTree& tree = trees_[treesUsed_];
+        if (tree.build(factors, scope, kCliqueTreeCells) == EliminationTree::Outcome::Built) {
+            c.tree = static_cast<std::int64_t>(treesUsed_++);
+            if (!c.scaled) {
+                c.logScale = tree.logScale();
+                c.scaled = true;
+            }
+        }
+    }
+    if (c.tree >= 0 && trees_[static_cast<std::size_t>(c.tree)].marginal(keep, out)) {
+        return true;
     }
     double scale = 0.0;
     return eliminate(c, keep, out, scale);

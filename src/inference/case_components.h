@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "inference/elimination_tree.h"
 #include "model/bayes_net.h"
 #include "tables/potential.h"
 
@@ -19,13 +20,17 @@ namespace quillmap {
 // neither join their parents nor change the other nodes' posterior. A posterior that holds
 // barren nodes multiplies their CPDs back in over the component marginals of their parents. Members of different components are
 // independent given the case. A small component's joint posterior is kept as one table; a
-// larger one is summed out by elimination over only the families that touch it. Every table
+// larger one is summed out by elimination over only the families that touch it, once: its
+// calibrated cliques then answer every posterior that one clique holds. Every table
 // made is normalised as it is made and its scale carried as a logarithm, so that long chains
 // neither underflow nor overflow.
 class CaseComponents {
   public:
     // Largest component joint kept as one table, in cells.
     static constexpr std::uint64_t kDefaultJointCells = std::uint64_t{1} << 16;
+    // Most cells of calibrated cliques kept for one large component (128 MiB); beyond, every
+    // posterior is summed out on its own.
+    static constexpr std::uint64_t kCliqueTreeCells = std::uint64_t{1} << 24;
 
     // Without dropBarrenNodes every missing node is in a component (a structure search reads
     // the components' joints directly).
@@ -73,6 +78,8 @@ class CaseComponents {
         std::int64_t joint = -1;              // index into joints_, or -1
         double logScale = 0.0;                // ln of the joint's normaliser, once known
         bool scaled = false;
+        std::int64_t tree = -1;               // index into trees_, or -1
+        bool treeTried = false;
     };
 
     // Appends an empty component, reusing one left from an earlier case.
@@ -130,6 +137,8 @@ class CaseComponents {
     std::size_t componentCount_ = 0;
     std::vector<std::size_t> componentFactors_;
     std::vector<Potential> joints_;
+    std::vector<EliminationTree> trees_;
+    std::size_t treesUsed_ = 0;
     std::size_t largeComponents_ = 0;
     double constantLog_ = 0.0;
     std::string failure_;

@@ -496,7 +496,8 @@ bool CaseComponents::posterior(Potential& table) {
         }
         for (const GraphEdge* edge : nodes_[id]->inList()) {
             const ElementId parent = edge->from()->id();
-            if (missing_[parent] != 0 && std::find(free.begin(), free.end(), parent) == free.end()) {
+            const bool inQuery = std::find(free.begin(), free.end(), parent) != free.end();
+            if (missing_[parent] != 0 && !inQuery) {
                 return barrenPosterior(free, table);
             }
         }

@@ -18,12 +18,12 @@ namespace quillmap {
 // holds both. A barren node is a missing node whose children are all barren or set by
 // intervention; summed out children first, every barren CPD sums to one, so barren nodes
 // neither join their parents nor change the other nodes' posterior. A posterior that holds
-// barren nodes multiplies their CPDs back in over the component marginals of their parents. Members of different components are
-// independent given the case. A small component's joint posterior is kept as one table; a
-// larger one is summed out by elimination over only the families that touch it, once: its
-// calibrated cliques then answer every posterior that one clique holds. Every table
-// made is normalised as it is made and its scale carried as a logarithm, so that long chains
-// neither underflow nor overflow.
+// barren nodes multiplies their CPDs back in over the component marginals of their parents.
+// Members of different components are independent given the case. A small component's joint
+// posterior is kept as one table; a larger one is summed out by elimination over only the
+// families that touch it, once: its calibrated cliques then answer every posterior that one
+// clique holds. Every table made is normalised as it is made and its scale carried as a
+// logarithm, so that long chains neither underflow nor overflow.
 class CaseComponents {
   public:
     // Largest component joint kept as one table, in cells.

@@ -75,7 +75,8 @@ EliminationTree::Outcome EliminationTree::build(std::span<const Potential* const
     for (std::size_t step = 0; step < members.size(); ++step) {
         std::int64_t best = -1;
         for (std::uint32_t x = 0; x < members.size(); ++x) {
-            if (eliminated[x] == 0 && (best < 0 || score[x] < score[static_cast<std::size_t>(best)])) {
+            const bool better = best < 0 || score[x] < score[static_cast<std::size_t>(best)];
+            if (eliminated[x] == 0 && better) {
                 best = x;
             }
         }

@@ -51,6 +51,26 @@ std::vector<BnNode*> clusterNodes(const BayesNet& net) {
     return nodes;
 }
 
+// Enters the cluster profiles of nodes into the network's cases, one case per experiment (made
+// when there are none). False, with nothing entered, when the cases are of another count.
+bool enterClusterProfiles(BayesNet& net, const std::vector<BnNode*>& nodes) {
+    const std::vector<std::vector<double>>& profiles = net.geneClusters->profiles;
+    const std::size_t experiments = profiles.empty() ? 0 : profiles.front().size();
+    if (net.caseTable && !net.caseTable->empty() && net.caseTable->caseCount() != experiments) {
+        return false;
+    }
+    if (!net.caseTable) {
+        net.caseTable = std::make_shared<CaseTable>();
+    }
+    if (net.caseTable->empty()) {
+        net.caseTable->createCases(experiments);
+    }
+    for (BnNode* node : nodes) {
+        bindClusterNode(net, *node);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool createClusterNodes(BayesNet& net, Prompter& prompter) {
@@ -74,19 +94,9 @@ bool createClusterNodes(BayesNet& net, Prompter& prompter) {
         added.push_back(raw);
     }
 
-    const std::size_t experiments = data.profiles.empty() ? 0 : data.profiles.front().size();
-    if (net.caseTable && !net.caseTable->empty() && net.caseTable->caseCount() != experiments) {
+    if (!enterClusterProfiles(net, added)) {
         prompter.message(Severity::Plain, kExperimentCountDiffers);
         return true;
-    }
-    if (!net.caseTable) {
-        net.caseTable = std::make_shared<CaseTable>();
-    }
-    if (net.caseTable->empty()) {
-        net.caseTable->createCases(experiments);
-    }
-    for (BnNode* node : added) {
-        bindClusterNode(net, *node);
     }
     for (BnNode* node : added) {
         if (!node->rebuildTables()) {
@@ -105,19 +115,8 @@ bool bindClusterCases(BayesNet& net) {
     if (!net.isOwner || nodes.empty()) {
         return false;
     }
-    const std::vector<std::vector<double>>& profiles = net.geneClusters->profiles;
-    const std::size_t experiments = profiles.empty() ? 0 : profiles.front().size();
-    if (net.caseTable && !net.caseTable->empty() && net.caseTable->caseCount() != experiments) {
+    if (!enterClusterProfiles(net, nodes)) {
         return false;
-    }
-    if (!net.caseTable) {
-        net.caseTable = std::make_shared<CaseTable>();
-    }
-    if (net.caseTable->empty()) {
-        net.caseTable->createCases(experiments);
-    }
-    for (BnNode* node : nodes) {
-        bindClusterNode(net, *node);
     }
     for (BnNode* node : nodes) {
         countComplete(net, *node);

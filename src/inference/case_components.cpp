@@ -401,6 +401,29 @@ bool CaseComponents::componentMarginal(std::int64_t component, std::span<const E
     return eliminate(c, keep, out, scale);
 }
 
+template <typename PerComponent>
+bool CaseComponents::forEachComponent(std::span<const ElementId> ids,
+                                      PerComponent&& perComponent) {
+    done_.clear();
+    for (ElementId id : ids) {
+        const std::int64_t c = componentOf_[id];
+        if (std::find(done_.begin(), done_.end(), c) != done_.end()) {
+            continue;
+        }
+        done_.push_back(c);
+        keep_.clear();
+        for (ElementId other : ids) {
+            if (componentOf_[other] == c) {
+                keep_.push_back(other);
+            }
+        }
+        if (!perComponent(c, std::span<const ElementId>(keep_))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CaseComponents::barrenPosterior(std::span<const VariableId> free, Potential& table) {
     if (++markEpoch_ == 0) {
         std::fill(mark_.begin(), mark_.end(), 0);
@@ -437,24 +460,13 @@ bool CaseComponents::barrenPosterior(std::span<const VariableId> free, Potential
     std::sort(fromComponents.begin(), fromComponents.end());
     std::deque<Potential> marginals;
     std::vector<const Potential*> live;
-    std::vector<ElementId> keep;
-    std::vector<std::int64_t> done;
-    for (ElementId id : fromComponents) {
-        const std::int64_t c = componentOf_[id];
-        if (std::find(done.begin(), done.end(), c) != done.end()) {
-            continue;
-        }
-        done.push_back(c);
-        keep.clear();
-        for (ElementId other : fromComponents) {
-            if (componentOf_[other] == c) {
-                keep.push_back(other);
-            }
-        }
-        if (!componentMarginal(c, keep, marginals.emplace_back())) {
-            return false;
-        }
-        live.push_back(&marginals.back());
+    const bool marginalsMade = forEachComponent(
+        fromComponents, [&](std::int64_t c, std::span<const ElementId> members) {
+            live.push_back(&marginals.emplace_back());
+            return componentMarginal(c, members, marginals.back());
+        });
+    if (!marginalsMade) {
+        return false;
     }
     std::vector<ElementId> remaining(boundary);
     for (ElementId id : barren) {
@@ -502,28 +514,19 @@ bool CaseComponents::posterior(Potential& table) {
             }
         }
     }
-    std::vector<ElementId>& keep = keep_;
-    std::vector<std::int64_t>& done = done_;
-    done.clear();
+    // Free variables ascend, so each component's members do too.
+    queryIds_.clear();
     for (VariableId id : free) {
-        if (dropped_[id] != 0) {
-            continue;
+        if (dropped_[id] == 0) {
+            queryIds_.push_back(id);
         }
-        const std::int64_t c = componentOf_[id];
-        if (std::find(done.begin(), done.end(), c) != done.end()) {
-            continue;
-        }
-        done.push_back(c);
-        keep.clear();
-        for (VariableId other : free) {
-            if (dropped_[other] == 0 && componentOf_[other] == c) {
-                keep.push_back(other);
-            }
-        }
-        std::sort(keep.begin(), keep.end());
-        if (!componentMarginal(c, keep, marginal_) || !marginal_.multiplyFreeInto(table)) {
-            return false;
-        }
+    }
+    const bool marginalsTaken = forEachComponent(
+        queryIds_, [&](std::int64_t c, std::span<const ElementId> members) {
+            return componentMarginal(c, members, marginal_) && marginal_.multiplyFreeInto(table);
+        });
+    if (!marginalsTaken) {
+        return false;
     }
     for (VariableId id : free) {
         if (dropped_[id] != 0 && !factors_[droppedFactor_[id]].multiplyFreeInto(table)) {

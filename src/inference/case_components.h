@@ -104,6 +104,10 @@ class CaseComponents {
     // which this builds.
     bool componentMarginal(std::int64_t component, std::span<const ElementId> keep,
                            Potential& out);
+    // Calls perComponent(component, members) for every component that ids (ascending, none
+    // barren) touch, with the ids in it; false as soon as a call is.
+    template <typename PerComponent>
+    bool forEachComponent(std::span<const ElementId> ids, PerComponent&& perComponent);
     // A posterior over free variables some of whose barren members have parents outside
     // them: their barren ancestors and the components of their other missing parents are
     // summed out.
@@ -147,6 +151,7 @@ class CaseComponents {
     Potential marginal_;
     std::vector<ElementId> keep_;
     std::vector<std::int64_t> done_;
+    std::vector<ElementId> queryIds_;
 };
 
 }  // namespace quillmap

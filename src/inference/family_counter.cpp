@@ -395,6 +395,17 @@ std::optional<double> FamilyCounter::scoreCountedCells(std::uint64_t cellCount, 
                                                        PriorSetting prior, Walk&& walk) {
     const double alpha = cellPrior(prior, cellCount);
     const std::size_t caseCount = net_.caseTable->caseCount();
+    // The log-gamma terms of the cells and of the blocks. Both ways of summing below take them
+    // after their walk: taken before it, as one lookup ahead of the branch, they made the
+    // 2 000-gene climb a third slower (measured). Room for both is made first, so that the
+    // second lookup cannot evict the first.
+    const auto termRuns = [&]() -> std::pair<const LogGammaRun&, const LogGammaRun&> {
+        if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
+            logGammaRuns_.clear();
+        }
+        const LogGammaRun& cells = logGammaRun(alpha, caseCount);
+        return {cells, logGammaRun(static_cast<double>(r) * alpha, caseCount)};
+    };
     // A table of about the cases' size is tallied densely and summed block by block exactly as
     // familyScore sums a counted table, so both give the same bits.
     if (cellCount <= 4 * static_cast<std::uint64_t>(caseCount) + 1024) {
@@ -410,14 +421,7 @@ std::optional<double> FamilyCounter::scoreCountedCells(std::uint64_t cellCount, 
         if (!observed) {
             return std::nullopt;
         }
-        // Two runs are looked up below: make room first, so that neither evicts the other. Both
-        // ways of summing look them up after their walk: taken before it, as one lookup ahead
-        // of the branch, they made the 2 000-gene climb a third slower (measured).
-        if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
-            logGammaRuns_.clear();
-        }
-        const LogGammaRun& cellTerms = logGammaRun(alpha, caseCount);
-        const LogGammaRun& blockTerms = logGammaRun(static_cast<double>(r) * alpha, caseCount);
+        const auto [cellTerms, blockTerms] = termRuns();
         double total = 0.0;
         for (std::uint64_t start = 0; start + r <= cellCount; start += r) {
             std::uint32_t n = 0;
@@ -465,11 +469,7 @@ std::optional<double> FamilyCounter::scoreCountedCells(std::uint64_t cellCount, 
             observed = false;
         }
     });
-    if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
-        logGammaRuns_.clear();
-    }
-    const LogGammaRun& cellTerms = logGammaRun(alpha, caseCount);
-    const LogGammaRun& blockTerms = logGammaRun(static_cast<double>(r) * alpha, caseCount);
+    const auto [cellTerms, blockTerms] = termRuns();
     double score = 0.0;
     for (std::uint64_t cell : sparseCells_) {
         score += cellTerms.shifted[sparseTally_[cell]] - cellTerms.shifted[0];

@@ -569,7 +569,7 @@ ApplyResult StructureSearch::reestimationNeed(const BnNode& child, const BnNode*
                                               const BnNode* extra) const {
     const CaseTable* cases = net_.caseTable.get();
     const auto test = [&](const BnNode& q) {
-        if (cases != nullptr && hasMissing(q)) {
+        if (hasMissing(q)) {
             return ApplyResult::NeedsReestimation;
         }
         return q.linearParent ? ApplyResult::LinearParentTouched : ApplyResult::Applied;

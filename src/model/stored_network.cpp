@@ -13,30 +13,29 @@ StoredNetwork::StoredNetwork(std::vector<Edge> edges, std::vector<ScoreCache::En
 }
 
 StoredNetwork StoredNetwork::fromNetwork(const BayesNet& net) {
-    StoredNetwork stored;
-    stored.edges_.reserve(net.edgeCount());
+    std::vector<Edge> edges;
+    edges.reserve(net.edgeCount());
     for (const CanvasEdge* edge : net.canvasEdges()) {
-        stored.edges_.emplace_back(edge->from()->id(), edge->to()->id());
+        edges.emplace_back(edge->from()->id(), edge->to()->id());
     }
     // The sorted list straight from the nodes (ascending ids) and their few out-edges: a search
     // stores a network after every move, and sorting all its edges each time was most of that.
-    stored.sorted_.reserve(stored.edges_.size());
+    std::vector<Edge> sorted;
+    sorted.reserve(edges.size());
     for (const BnNode* node : net.bnNodes()) {
-        const auto first = stored.sorted_.size();
+        const auto first = sorted.size();
         for (const GraphEdge* edge : node->outList()) {
-            stored.sorted_.emplace_back(node->id(), edge->to()->id());
+            sorted.emplace_back(node->id(), edge->to()->id());
         }
-        std::sort(stored.sorted_.begin() + static_cast<std::ptrdiff_t>(first),
-                  stored.sorted_.end());
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(first), sorted.end());
     }
-    if (stored.sorted_.size() != stored.edges_.size()) {
+    if (sorted.size() != edges.size()) {
         // An edge whose tail is not a network node: sort the edge list as it is.
-        stored.sorted_ = stored.edges_;
-        std::sort(stored.sorted_.begin(), stored.sorted_.end());
+        sorted = edges;
+        std::sort(sorted.begin(), sorted.end());
     }
-    stored.scores_ = ScoreCache(net.scoreCache.entries());
-    stored.prior_ = net.priorSetting;
-    return stored;
+    return fromSortedEdges(std::move(edges), std::move(sorted), net.scoreCache.entries(),
+                           net.priorSetting);
 }
 
 StoredNetwork StoredNetwork::fromSortedEdges(std::vector<Edge> edges, std::vector<Edge> sorted,

@@ -26,8 +26,11 @@ namespace quillmap {
 // logarithm, so that long chains neither underflow nor overflow.
 class CaseComponents {
   public:
-    // Largest component joint kept as one table, in cells.
-    static constexpr std::uint64_t kDefaultJointCells = std::uint64_t{1} << 16;
+    // Largest component joint kept as one table, in cells. Every family of a component is
+    // summed out of its joint, a pass over all of it each; beyond a few members the calibrated
+    // cliques cost less (EM on learned 1 000- and 2 000-gene structures ran 2 to 3 times
+    // faster with 2^12 than with 2^16).
+    static constexpr std::uint64_t kDefaultJointCells = std::uint64_t{1} << 12;
     // Most cells of calibrated cliques kept for one large component (128 MiB); beyond, every
     // posterior is summed out on its own.
     static constexpr std::uint64_t kCliqueTreeCells = std::uint64_t{1} << 24;

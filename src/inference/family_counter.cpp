@@ -30,7 +30,7 @@ bool FamilyCounter::prepareCache() {
     cacheReady_ = true;
     const CaseTable& cases = *net_.caseTable;
     cachedCaseOf_.assign(cases.caseCount(), -1);
-    CaseComponents components(net_, false);
+    CaseComponents components(net_, false, kLargestCachedJoint);
     std::uint64_t used = 0;
     for (std::size_t c = 0; c < cases.caseCount(); ++c) {
         // A case that cannot be split is left to elimination, which reports why it fails.

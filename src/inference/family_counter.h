@@ -28,6 +28,9 @@ class FamilyCounter {
   public:
     // Total cells of the component posteriors cached over all cases.
     static constexpr std::uint64_t kDefaultCacheCells = std::uint64_t{1} << 23;
+    // Largest component joint cached as one table: a search asks each case for many families
+    // of a component, each a pass over the joint, and keeps the joint for all of them.
+    static constexpr std::uint64_t kLargestCachedJoint = std::uint64_t{1} << 16;
     // Cases whose component too large for one joint keeps its own inference (the case entered
     // once, its large components' calibrated cliques): a family holding several missing
     // members of such a component takes their joint from there instead of eliminating over

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/rank_folding.h"
 #include "model/canvas_node.h"
 
 namespace quillmap {
@@ -48,7 +49,7 @@ LayoutSize estimatedNodeSize(const BnNode& node) {
     return {static_cast<std::int32_t>(node.name.size()) * 7 + 10, 26};
 }
 
-bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer) {
+bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape) {
     if (net.nodeCount() == 0) {
         return true;
     }
@@ -99,25 +100,32 @@ bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer) {
         return false;
     }
     // Graphviz puts y upwards in points; the canvas has y downwards in screen units.
-    double left = 0;
-    double top = 0;
-    bool first = true;
+    std::vector<PlacedNode> positions;
+    positions.reserve(net.nodeCount());
     for (BnNode* node : net.bnNodes()) {
         const pointf at = ND_coord(placed[node->id()]);
         const LayoutSize size = sizer(*node);
-        const double x = at.x * kCanvasUnitsPerInch / kPointsPerInch - size.width / 2.0;
-        const double y = -at.y * kCanvasUnitsPerInch / kPointsPerInch - size.height / 2.0;
+        positions.push_back({at.x * kCanvasUnitsPerInch / kPointsPerInch,
+                             -at.y * kCanvasUnitsPerInch / kPointsPerInch, size.width,
+                             size.height});
+    }
+    foldWideLayers(positions, windowShape);
+    double left = 0;
+    double top = 0;
+    bool first = true;
+    for (const PlacedNode& at : positions) {
+        const double x = at.x - at.width / 2.0;
+        const double y = at.y - at.height / 2.0;
         left = first ? x : std::min(left, x);
         top = first ? y : std::min(top, y);
         first = false;
     }
+    std::size_t index = 0;
     for (BnNode* node : net.bnNodes()) {
-        const pointf at = ND_coord(placed[node->id()]);
+        const PlacedNode& at = positions[index++];
         auto& canvasNode = static_cast<CanvasNode&>(*node);
-        canvasNode.x = static_cast<std::int32_t>(
-            std::lround(at.x * kCanvasUnitsPerInch / kPointsPerInch - left + kMargin));
-        canvasNode.y = static_cast<std::int32_t>(
-            std::lround(-at.y * kCanvasUnitsPerInch / kPointsPerInch - top + kMargin));
+        canvasNode.x = static_cast<std::int32_t>(std::lround(at.x - left + kMargin));
+        canvasNode.y = static_cast<std::int32_t>(std::lround(at.y - top + kMargin));
     }
     gvFreeLayout(context.get(), graph.get());
     return true;

@@ -20,7 +20,10 @@ LayoutSize estimatedNodeSize(const BnNode& node);
 
 // Places the nodes of a canvas network in layers along its edges (parents above children), with
 // Graphviz's dot layout, so that large networks become readable. Positions start 20 units from
-// the canvas origin. False, with the network unchanged, when the layout fails.
-bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer = estimatedNodeSize);
+// the canvas origin. With a window shape (width over height) above 0, layers much wider than
+// that shape are folded into rows (foldWideLayers). False, with the network unchanged, when the
+// layout fails.
+bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer = estimatedNodeSize,
+                    double windowShape = 0);
 
 }  // namespace quillmap

@@ -59,6 +59,12 @@ std::vector<ShownEdge> shownEdges(const AveragedNetwork& averaged, double thresh
     return shown;
 }
 
+std::size_t shownEdgeCount(const AveragedNetwork& averaged, double threshold) {
+    return static_cast<std::size_t>(
+        std::count_if(averaged.edges().begin(), averaged.edges().end(),
+                      [threshold](const AveragedEdge& edge) { return edge.confidence >= threshold; }));
+}
+
 std::vector<std::size_t> confidenceHistogram(const AveragedNetwork& averaged, std::size_t bins) {
     std::vector<std::size_t> counts(bins, 0);
     if (bins == 0) {
@@ -77,17 +83,37 @@ void AveragedGraphPainter::paint(QPainter& painter, const AveragedNetwork& avera
                                  const QRect& area) const {
     painter.fillRect(area, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(canvasFont());
     const CanvasPainter canvas(shapes_);
+    // Only what reaches into area is drawn: on a large network the window shows a small part.
+    const auto visible = [&area](const CanvasRect& r) {
+        return r.right >= area.left() && r.left <= area.right() + 1 && r.bottom >= area.top() &&
+               r.top <= area.bottom() + 1;
+    };
     for (const ShownEdge& shown : shownEdges(averaged, threshold)) {
         const CanvasNode* from = averaged.findNode(shown.edge.from);
         const CanvasNode* to = averaged.findNode(shown.edge.to);
-        if (from != nullptr && to != nullptr) {
+        if (from == nullptr || to == nullptr) {
+            continue;
+        }
+        const CanvasRect a = shapes_.boundingRect(*from);
+        const CanvasRect b = shapes_.boundingRect(*to);
+        // An arc bows out by less than a third of the distance between its ends.
+        const int bow =
+            shown.arc ? static_cast<int>(std::hypot(from->x - to->x, from->y - to->y) / 3) : 0;
+        const CanvasRect span{std::min(a.left, b.left) - bow - 12,
+                              std::min(a.top, b.top) - bow - 12,
+                              std::max(a.right, b.right) + bow + 12,
+                              std::max(a.bottom, b.bottom) + bow + 12};
+        if (visible(span)) {
             canvas.drawLink(painter, *from, *to, shown.edge.confidence,
                             shown.arc ? DrawMode::Arc : DrawMode::Normal);
         }
     }
     for (const auto& [id, node] : averaged.nodes()) {
-        canvas.drawNode(painter, *node, DrawMode::Normal);
+        if (visible(shapes_.boundingRect(*node))) {
+            canvas.drawNode(painter, *node, DrawMode::Normal);
+        }
     }
     for (const ElementId id : selection) {
         if (const CanvasNode* node = averaged.findNode(id)) {

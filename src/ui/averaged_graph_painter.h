@@ -36,6 +36,9 @@ struct ShownEdge {
 // The edges whose confidence reaches threshold, in edge-number order.
 std::vector<ShownEdge> shownEdges(const AveragedNetwork& averaged, double threshold);
 
+// How many edges reach threshold.
+std::size_t shownEdgeCount(const AveragedNetwork& averaged, double threshold);
+
 // The number of averaged edges per confidence bin: bin i holds the confidences in
 // [i / bins, (i + 1) / bins), the last one also 1.0.
 std::vector<std::size_t> confidenceHistogram(const AveragedNetwork& averaged, std::size_t bins);

@@ -7,8 +7,12 @@
 
 namespace quillmap {
 
+double windowShape(QSize window) {
+    return window.isEmpty() ? 0.0 : window.width() / static_cast<double>(window.height());
+}
+
 bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
-                          const CanvasShapes& shapes) {
+                          const CanvasShapes& shapes, QSize window) {
     if (averaged.nodes().empty()) {
         return false;
     }
@@ -36,7 +40,7 @@ bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference,
     const bool arranged = arrangeLayered(layout, [&shapes](const BnNode& node) {
         const CanvasRect r = shapes.boundingRect(static_cast<const CanvasNode&>(node));
         return LayoutSize{r.right - r.left, r.bottom - r.top};
-    });
+    }, windowShape(window));
     if (!arranged) {
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 #include "averaging/averaged_network.h"
 #include "model/bayes_net.h"
 #include "ui/canvas_shapes.h"
@@ -9,8 +11,12 @@ namespace quillmap {
 // Lays the averaged nodes out in layers along the edges that reach threshold, strongest first
 // (an edge that would close a cycle is left out), with the canvas's Graphviz layout and node
 // sizes as shapes measures them. The reference network gives the node set. False, with the
-// positions unchanged, when there are no nodes or the layout fails.
+// positions unchanged, when there are no nodes or the layout fails. Layers much wider than a
+// window of the given size are folded into rows (an empty size: any shape).
 bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
-                          const CanvasShapes& shapes);
+                          const CanvasShapes& shapes, QSize window = {});
+
+// The shape (width over height) of a window to lay out for; 0 for an empty size.
+double windowShape(QSize window);
 
 }  // namespace quillmap

@@ -53,8 +53,11 @@ TextExtent FontTextMeasure::extent(std::string_view text) const {
 }
 
 QFont canvasFont() {
+    // Sized in canvas units (9 points on a 96 dots-per-inch screen), not in points: a point size
+    // follows the resolution of the device, so a picture or printer page at three times the
+    // screen's resolution, scaled by three, would draw every name nine times as large.
     QFont font = QGuiApplication::font();
-    font.setPointSize(9);
+    font.setPixelSize(12);
     return font;
 }
 

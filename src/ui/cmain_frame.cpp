@@ -21,6 +21,7 @@
 #include "layout/layered_layout.h"
 #include "ui/averaged_graph_canvas.h"
 #include "ui/averaged_graph_painter.h"
+#include "ui/averaged_layout.h"
 #include "ui/averaged_network_commands.h"
 #include "ui/canvas_painter.h"
 #include "ui/cmatrix_reprent_doc.h"
@@ -37,6 +38,8 @@ namespace quillmap {
 namespace {
 
 constexpr int kRecentFileCount = 4;
+// How long a report of a finished command stays in the status bar.
+constexpr int kStatusMessageMs = 10000;
 const QString kSettingsOrganisation = QStringLiteral("Local AppWizard-Generated Applications");
 const QString kSettingsApplication = QStringLiteral("Quillmap");
 
@@ -196,13 +199,25 @@ void CMainFrame::createActions() {
     addCommand(QStringLiteral("Canvas"), QStringLiteral("Show the canvas\nCanvas"),
                [this] { showCanvas(); })
         ->setCheckable(true);
+    // The zoom commands act on the averaged view when it is in front, else on the canvas.
+    const auto onDrawing = [this](void (CVukoView::*onCanvasView)(),
+                                  void (AveragedGraphCanvas::*onAveraged)()) {
+        return [this, onCanvasView, onAveraged] {
+            if (CMatrixReprentView* averagedView = activeAveragedView()) {
+                (averagedView->canvas().*onAveraged)();
+            } else if (CVukoView* view = canvasView()) {
+                (view->*onCanvasView)();
+            }
+        };
+    };
     addCommand(QStringLiteral("Zoom &In\tCtrl++"), QStringLiteral("Enlarge the drawing\nZoom In"),
-               onCanvas(&CVukoView::zoomIn), QKeySequence::ZoomIn);
+               onDrawing(&CVukoView::zoomIn, &AveragedGraphCanvas::zoomIn), QKeySequence::ZoomIn);
     addCommand(QStringLiteral("Zoom &Out\tCtrl+-"), QStringLiteral("Reduce the drawing\nZoom Out"),
-               onCanvas(&CVukoView::zoomOut), QKeySequence::ZoomOut);
+               onDrawing(&CVukoView::zoomOut, &AveragedGraphCanvas::zoomOut),
+               QKeySequence::ZoomOut);
     addCommand(QStringLiteral("Fit to window"),
                QStringLiteral("Show the whole drawing in the window\nFit to window"),
-               onCanvas(&CVukoView::fitToWindow));
+               onDrawing(&CVukoView::fitToWindow, &AveragedGraphCanvas::fitToWindow));
     QAction* area = addCommand(QStringLiteral("&Area"), QStringLiteral("Selection\nSelect Objects"),
                                onCanvas(&CVukoView::selectArea));
     area->setIcon(toolIcon(ToolIcon::SelectArea));
@@ -346,17 +361,30 @@ void CMainFrame::updateCommandStates() {
     set("Save", doc != nullptr || averaged_ != nullptr);
     set("Save As...", doc != nullptr || averaged_ != nullptr);
     set("Close", mdi_->activeSubWindow() != nullptr);
+    const bool averagedActive = activeAveragedView() != nullptr;
     for (const char* name : {"Print...", "Print Preview", "Area", "Create Node",
-                             "Create Edge", "All Edges", "Delete", "Zoom In", "Zoom Out",
-                             "Fit to window"}) {
+                             "Create Edge", "All Edges"}) {
         set(name, canvasActive);
     }
-    const bool averagedActive = activeAveragedView() != nullptr;
+    // The averaged view deletes nothing; the drawing commands serve whichever view is in front.
+    set("Delete", canvasActive && !averagedActive);
+    for (const char* name : {"Zoom In", "Zoom Out", "Fit to window"}) {
+        set(name, canvasActive || averagedActive);
+    }
     set("Export Picture...", canvasActive || averagedActive);
     set("Arrange Nodes", canvasActive || averagedActive);
     averagedCommands_->updateStates();
     set("Undo", doc != nullptr && doc->canUndo());
     set("Redo", doc != nullptr && doc->canRedo());
+    // The menu says what undo and redo would do ("Undo Add Edge").
+    const QString undoAction = doc != nullptr ? doc->undoAction() : QString();
+    const QString redoAction = doc != nullptr ? doc->redoAction() : QString();
+    command(QStringLiteral("Undo"))
+        ->setText(undoAction.isEmpty() ? QStringLiteral("&Undo\tCtrl+Z")
+                                       : QStringLiteral("&Undo %1\tCtrl+Z").arg(undoAction));
+    command(QStringLiteral("Redo"))
+        ->setText(redoAction.isEmpty() ? QStringLiteral("&Redo\tCtrl+Y")
+                                       : QStringLiteral("&Redo %1\tCtrl+Y").arg(redoAction));
     set("Output", doc != nullptr);
     set("Canvas", doc != nullptr);
     set("TAB delimitated text file", doc != nullptr && doc->canLoadData());
@@ -528,7 +556,7 @@ void CMainFrame::nodeFamilyScore() {
 
 void CMainFrame::arrangeNodes() {
     if (CMatrixReprentView* averagedView = activeAveragedView()) {
-        if (!averagedView->canvas().arrangeNodes()) {
+        if (!averagedView->canvas().arrangeNodes(averagedView->drawingRoom())) {
             prompter_.message(Severity::Error, "The nodes could not be arranged.");
         }
         return;
@@ -538,11 +566,14 @@ void CMainFrame::arrangeNodes() {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    network_->beginEdit();
-    const bool arranged = arrangeLayered(*network_->network(), [view](const BnNode& node) {
-        const CanvasRect r = view->shapes().boundingRect(static_cast<const CanvasNode&>(node));
-        return LayoutSize{r.right - r.left, r.bottom - r.top};
-    });
+    network_->beginEdit(QStringLiteral("Arrange Nodes"));
+    const bool arranged = arrangeLayered(
+        *network_->network(),
+        [view](const BnNode& node) {
+            const CanvasRect r = view->shapes().boundingRect(static_cast<const CanvasNode&>(node));
+            return LayoutSize{r.right - r.left, r.bottom - r.top};
+        },
+        windowShape(view->scrollArea()->viewport()->size()));
     if (arranged) {
         network_->setModified(true);
     }
@@ -553,6 +584,7 @@ void CMainFrame::arrangeNodes() {
         return;
     }
     network_->updateAllViews(UpdateHint::NewDocument);
+    view->fitToWindow();
 }
 
 bool CMainFrame::closeGuard(CChildFrame& frame) {
@@ -637,13 +669,9 @@ bool CMainFrame::newNetworkDocument() {
     if (!closeNetworkDocument()) {
         return false;
     }
-    network_ = std::make_unique<CVukoDoc>(prompter_);
-    connect(network_.get(), &CVukoDoc::modifiedChanged, this, [this] { refreshTitles(); });
-    connect(network_.get(), &CVukoDoc::undoStateChanged, this, [this] { updateCommandStates(); });
-    connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
-    connect(network_.get(), &CVukoDoc::busyChanged, this, [this] { updateCommandStates(); });
-    network_->newDocument();
-    showCanvas();
+    auto document = std::make_unique<CVukoDoc>(prompter_);
+    document->newDocument();
+    installNetworkDocument(std::move(document));
     return true;
 }
 
@@ -661,45 +689,46 @@ bool CMainFrame::newAveragedDocument() {
 }
 
 bool CMainFrame::openDocumentFile(const QString& path) {
+    // The file is read into a document of its own first: a file that cannot be opened leaves the
+    // open documents alone, and only a file that opened replaces the document of its kind.
     const bool averagedFile = path.endsWith(QStringLiteral(".matrix"), Qt::CaseInsensitive);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     bool opened = false;
     if (averagedFile) {
-        if (closeAveragedDocument()) {
-            auto document = std::make_unique<CMatrixReprentDoc>(prompter_, state_);
-            QApplication::restoreOverrideCursor();
-            opened = document->openDocument(path);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            if (opened) {
-                averaged_ = std::move(document);
-                watchAveragedDocument();
-                averagedFrame_ = addFrame(new CMatrixReprentView(*averaged_));
-                activateFrame(averagedFrame_);
-            }
-        }
-    } else if (closeNetworkDocument()) {
-        auto document = std::make_unique<CVukoDoc>(prompter_);
-        QApplication::restoreOverrideCursor();
-        opened = document->openDocument(path);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto document = std::make_unique<CMatrixReprentDoc>(prompter_, state_);
+        opened = document->openDocument(path) && closeAveragedDocument();
         if (opened) {
-            network_ = std::move(document);
-            connect(network_.get(), &CVukoDoc::modifiedChanged, this, [this] { refreshTitles(); });
-            connect(network_.get(), &CVukoDoc::undoStateChanged, this,
-                    [this] { updateCommandStates(); });
-            connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
-            connect(network_.get(), &CVukoDoc::busyChanged, this,
-                    [this] { updateCommandStates(); });
-            showCanvas();
+            averaged_ = std::move(document);
+            watchAveragedDocument();
+            averagedFrame_ = addFrame(new CMatrixReprentView(*averaged_));
+            activateFrame(averagedFrame_);
+        }
+    } else {
+        auto document = std::make_unique<CVukoDoc>(prompter_);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool read = document->openDocument(path);
+        QApplication::restoreOverrideCursor();
+        opened = read && closeNetworkDocument();
+        if (opened) {
+            installNetworkDocument(std::move(document));
         }
     }
-    QApplication::restoreOverrideCursor();
     if (opened) {
         addRecentFile(QFileInfo(path).absoluteFilePath());
     }
     refreshTitles();
     updateCommandStates();
     return opened;
+}
+
+void CMainFrame::installNetworkDocument(std::unique_ptr<CVukoDoc> document) {
+    network_ = std::move(document);
+    connect(network_.get(), &CVukoDoc::modifiedChanged, this, [this] { refreshTitles(); });
+    connect(network_.get(), &CVukoDoc::undoStateChanged, this, [this] { updateCommandStates(); });
+    connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
+    connect(network_.get(), &CVukoDoc::busyChanged, this, [this] { updateCommandStates(); });
+    connect(network_.get(), &CVukoDoc::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
+    showCanvas();
 }
 
 void CMainFrame::refreshTitles() {

@@ -97,6 +97,8 @@ class CMainFrame : public QMainWindow {
     QAction* addCommand(const QString& text, const QString& status, std::function<void()> handler,
                         const QKeySequence& shortcut = {});
     bool closeGuard(CChildFrame& frame);
+    // Makes document the network document and shows its canvas.
+    void installNetworkDocument(std::unique_ptr<CVukoDoc> document);
     CChildFrame* addFrame(QWidget* view);
     void activateFrame(CChildFrame* frame);
     void addRecentFile(const QString& path);

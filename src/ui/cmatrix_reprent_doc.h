@@ -12,6 +12,10 @@ class QWidget;
 
 namespace quillmap {
 
+// The path an averaged network is saved under: path itself when it ends with ".matrix"
+// (in any case), else path with ".matrix" added.
+QString averagedFilePath(const QString& path);
+
 // The averaged-network document of the desktop application: a Qt shell over AveragedDocument.
 // It keeps the nodes picked in the graph view (by id, so that a rebuilt average leaves no
 // dangling pointer) and runs the long commands off the user-interface thread.
@@ -37,6 +41,7 @@ class CMatrixReprentDoc : public QObject, private AveragedDocumentObserver {
 
     void newDocument();
     bool openDocument(const QString& path);
+    // Saves under path, with ".matrix" added when path does not end with it.
     bool saveDocument(const QString& path);
 
     // The long commands, run on a worker thread with a progress dialog (shown over parent once
@@ -47,6 +52,8 @@ class CMatrixReprentDoc : public QObject, private AveragedDocumentObserver {
 
   Q_SIGNALS:
     void changed();
+    // Sent before a long command takes the document (views keep their picture) and after.
+    void busyChanged(bool busy);
 
   private:
     void averagedDocumentChanged() override;

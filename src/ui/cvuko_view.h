@@ -106,6 +106,9 @@ class CVukoView : public QWidget {
     // Zoom: canvas units are multiplied by the zoom on the screen.
     double zoom() const { return zoom_; }
     void setZoom(double zoom);
+    // Zooms so that the canvas point under a position of the scroll area's viewport stays
+    // under it (Ctrl+wheel zooms around the pointer, the commands around the middle).
+    void zoomAround(double zoom, QPoint viewportPosition);
     void zoomIn();
     void zoomOut();
     void fitToWindow();
@@ -154,6 +157,9 @@ class CVukoView : public QWidget {
     void setMode(Mode mode);
     void resetTracking();
     void updateCanvasSize();
+    // Sets the network's prior and estimates under it (after asking for data when none are
+    // bound), then shows the panel again.
+    void switchPrior(PriorSetting prior);
     void onUniformPrior();
     void onSizePrior();
     void onPriorEntered();
@@ -180,6 +186,8 @@ class CVukoView : public QWidget {
     QImage frozen_;
     QPoint frozenOrigin_;
     bool moveEditOpen_ = false;
+    // The last edit was an arrow-key nudge and nothing else happened since.
+    bool nudgeRun_ = false;
     // What the canvas showed when long work began; shown until it ends.
     QImage busyPicture_;
     QPoint busyOrigin_;

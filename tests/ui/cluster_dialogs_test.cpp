@@ -366,7 +366,7 @@ class ClusterDialogsTest : public QObject {
         auto* moved = static_cast<CanvasNode*>(document.network()->findByName("CLUSTER1"));
         QVERIFY(moved != nullptr);
         const auto x = moved->x;
-        document.beginEdit();
+        document.beginEdit(QStringLiteral("Move"));
         moved->x += 40;
         document.endEdit();
         const auto xOfCluster1 = [&document] {
@@ -391,7 +391,7 @@ class ClusterDialogsTest : public QObject {
         values.name = "ribosome";
         values.statesText = "down,constant,up";
         values.limitsText = "-1,1";
-        document.beginEdit();
+        document.beginEdit(QStringLiteral("Change Properties"));
         QCOMPARE(changeNodeProperties(document.core(),
                                       *document.network()->findByName("CLUSTER1"), values),
                  1);

@@ -1,0 +1,95 @@
+#include "layout/rank_folding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace quillmap {
+
+namespace {
+
+// Gaps between nodes of a row, and between the rows of one layer and between layers.
+constexpr double kNodeGap = 18;
+constexpr double kRowGap = 22;
+constexpr double kLayerGap = 50;
+// A drawing this much wider than the window is folded.
+constexpr double kFoldAbove = 1.5;
+
+struct Bounds {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Bounds boundsOf(const std::vector<PlacedNode>& nodes) {
+    Bounds b{nodes.front().x, nodes.front().y, nodes.front().x, nodes.front().y};
+    for (const PlacedNode& n : nodes) {
+        b.left = std::min(b.left, n.x - n.width / 2.0);
+        b.right = std::max(b.right, n.x + n.width / 2.0);
+        b.top = std::min(b.top, n.y - n.height / 2.0);
+        b.bottom = std::max(b.bottom, n.y + n.height / 2.0);
+    }
+    return b;
+}
+
+}  // namespace
+
+void foldWideLayers(std::vector<PlacedNode>& nodes, double windowShape) {
+    if (windowShape <= 0 || nodes.size() < 2) {
+        return;
+    }
+    const Bounds before = boundsOf(nodes);
+    const double width = before.right - before.left;
+    const double height = std::max(before.bottom - before.top, 1.0);
+    if (width / height <= windowShape * kFoldAbove) {
+        return;
+    }
+    // The layers, top to bottom, each with its nodes left to right.
+    std::map<double, std::vector<std::size_t>> layers;
+    double rowLength = 0;
+    double tallest = 0;
+    std::int32_t widest = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        layers[nodes[i].y].push_back(i);
+        rowLength += nodes[i].width + kNodeGap;
+        tallest = std::max(tallest, static_cast<double>(nodes[i].height));
+        widest = std::max(widest, nodes[i].width);
+    }
+    for (auto& [y, members] : layers) {
+        std::sort(members.begin(), members.end(),
+                  [&nodes](std::size_t a, std::size_t b) { return nodes[a].x < nodes[b].x; });
+    }
+    // Rows of width W give about rowLength / W rows of pitch p: W / (rows * p) = shape.
+    const double pitch = tallest + kRowGap;
+    const double rowWidth = std::max(std::sqrt(windowShape * rowLength * pitch),
+                                     static_cast<double>(widest) + kNodeGap);
+    double y = before.top + tallest / 2.0;
+    for (const auto& [layerY, members] : layers) {
+        // Each row of a layer is centred under the widest, as the layers were.
+        std::vector<std::vector<std::size_t>> rows(1);
+        double used = 0;
+        for (const std::size_t i : members) {
+            const double needed = nodes[i].width + kNodeGap;
+            if (used > 0 && used + needed > rowWidth) {
+                rows.emplace_back();
+                used = 0;
+            }
+            rows.back().push_back(i);
+            used += needed;
+        }
+        for (const std::vector<std::size_t>& row : rows) {
+            double length = 0;
+            for (const std::size_t i : row) {
+                length += nodes[i].width + kNodeGap;
+            }
+            double x = before.left + (rowWidth - length) / 2.0;
+            for (const std::size_t i : row) {
+                nodes[i].x = x + nodes[i].width / 2.0;
+                nodes[i].y = y;
+                x += nodes[i].width + kNodeGap;
+            }
+            y += pitch;
+        }
+        y += kLayerGap - kRowGap;
+    }
+}
+
+}  // namespace quillmap

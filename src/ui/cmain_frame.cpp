@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "layout/layered_layout.h"
+#include "model/data_binding.h"
 #include "ui/averaged_graph_canvas.h"
 #include "ui/averaged_graph_painter.h"
 #include "ui/averaged_layout.h"
@@ -146,6 +147,10 @@ void CMainFrame::createActions() {
                QStringLiteral("Open an existing document\nOpen"), [this] { openWithDialog(); },
                QKeySequence::Open)
         ->setIcon(toolIcon(ToolIcon::Open));
+    addCommand(QStringLiteral("New Network from &Data File..."),
+               QStringLiteral("Make a network with one node per row of a data file, load the "
+                              "data and estimate\nNew Network from Data File"),
+               [this] { newNetworkFromDataFile(); });
     addCommand(QStringLiteral("&Close"), QStringLiteral("Close the active document\nClose"),
                [this] {
                    if (QMdiSubWindow* frame = mdi_->activeSubWindow()) {
@@ -292,7 +297,7 @@ void CMainFrame::createMenus() {
         }
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    addAll(file, {"New", "Open...", "Close", "Save", "Save As...", "", "Export Picture...", "",
+    addAll(file, {"New", "New Network from Data File...", "Open...", "Close", "Save", "Save As...", "", "Export Picture...", "",
                   "Print...", "Print Preview", "Print Setup...", ""});
     recentMenu_ = file->addMenu(QStringLiteral("Recent &Files"));
     file->addSeparator();
@@ -524,6 +529,8 @@ void CMainFrame::showCanvas() {
         auto* view = new CVukoView(*network_, state_, services_);
         connect(view, &CVukoView::nodeFamilyScoreRequested, this, [this] { nodeFamilyScore(); });
         connect(view, &CVukoView::modeChanged, this, [this] { updateCommandStates(); });
+        connect(view, &CVukoView::averagedNetworkRequested, this,
+                [this](const std::filesystem::path& folder) { openAveragedNetworkOf(folder); });
         canvasFrame_ = addFrame(view);
         refreshTitles();
     }
@@ -567,13 +574,7 @@ void CMainFrame::arrangeNodes() {
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     network_->beginEdit(QStringLiteral("Arrange Nodes"));
-    const bool arranged = arrangeLayered(
-        *network_->network(),
-        [view](const BnNode& node) {
-            const CanvasRect r = view->shapes().boundingRect(static_cast<const CanvasNode&>(node));
-            return LayoutSize{r.right - r.left, r.bottom - r.top};
-        },
-        windowShape(view->scrollArea()->viewport()->size()));
+    const bool arranged = view->arrangeForWindow(*network_->network());
     if (arranged) {
         network_->setModified(true);
     }
@@ -672,6 +673,43 @@ bool CMainFrame::newNetworkDocument() {
     auto document = std::make_unique<CVukoDoc>(prompter_);
     document->newDocument();
     installNetworkDocument(std::move(document));
+    return true;
+}
+
+bool CMainFrame::newNetworkFromDataFile() {
+    const std::filesystem::path path = askDataFile(prompter_);
+    if (path.empty() || !services_.chooseRowNodeValues) {
+        return false;
+    }
+    const std::optional<NodeProperties> values = services_.chooseRowNodeValues(this);
+    if (!values || !newNetworkDocument()) {
+        return false;
+    }
+    CVukoView* view = canvasView();
+    // Without edges every gene stands in one layer: the layout folds it for the window.
+    const bool built = network_->buildFromDataFile(
+        path, *values, [view](CanvasNet& net) { view->arrangeForWindow(net); });
+    if (built) {
+        view->fitToWindow();
+    }
+    updateCommandStates();
+    return built;
+}
+
+bool CMainFrame::openAveragedNetworkOf(const std::filesystem::path& folder) {
+    if (!newAveragedDocument()) {
+        return false;
+    }
+    if (!averaged_->importNetworksFrom(averagedView(), folder)) {
+        return false;
+    }
+    CMatrixReprentView* view = averagedView();
+    view->canvas().arrangeNodes(view->drawingRoom());
+    statusBar()->showMessage(
+        QStringLiteral("Averaged %1 networks of %2")
+            .arg(averaged_->core().store().size())
+            .arg(QString::fromStdString(folder.string())),
+        kStatusMessageMs);
     return true;
 }
 

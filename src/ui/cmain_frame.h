@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,13 @@ class CMainFrame : public QMainWindow {
     // New empty documents; false when the open document of that kind may not be closed.
     bool newNetworkDocument();
     bool newAveragedDocument();
+    // "Open Averaged Network" after a learning run: a new averaged document with the networks
+    // of folder imported and arranged for its window.
+    bool openAveragedNetworkOf(const std::filesystem::path& folder);
+    // "New Network from Data File...": a data file and the values of its nodes are asked for,
+    // then a new network document gets one node per data row, laid out, with the data loaded
+    // and estimated. False when cancelled or when it failed.
+    bool newNetworkFromDataFile();
     bool closeNetworkDocument();
     bool closeAveragedDocument();
 

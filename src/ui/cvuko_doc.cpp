@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/user_error.h"
+#include "editing/network_from_data.h"
 #include "inference/em.h"
 #include "model/data_binding.h"
 #include "model/network_file.h"
@@ -370,6 +371,10 @@ NetworkDocument::LoadResult CVukoDoc::loadDataCases() {
         }
         return NetworkDocument::LoadResult::NotLoaded;
     }
+    return loadDataCasesFrom(path);
+}
+
+NetworkDocument::LoadResult CVukoDoc::loadDataCasesFrom(const std::filesystem::path& path) {
     auto result = NetworkDocument::LoadResult::NotLoaded;
     runInBackground(QStringLiteral("Loading data cases..."),
                     [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
@@ -381,6 +386,47 @@ NetworkDocument::LoadResult CVukoDoc::loadDataCases() {
         prompter().message(Severity::Error, document_.estimationFailure());
     }
     return result;
+}
+
+bool CVukoDoc::buildFromDataFile(const std::filesystem::path& path, const NodeProperties& values,
+                                 const std::function<void(CanvasNet&)>& layout) {
+    CanvasNet* net = network();
+    if (net == nullptr || net->nodeCount() != 0) {
+        return false;
+    }
+    DataSet rows;
+    std::string extension = path.extension().string();
+    if (!extension.empty()) {
+        extension.erase(0, 1);
+    }
+    const ProgressRunner::Outcome read = runInBackground(
+        QStringLiteral("Reading the data file..."),
+        [&](const ProgressRunner::Progress& progress, const StopFlag&) {
+            return rows.loadFile(path, extension == "TXT" ? "txt" : extension, prompter(),
+                                 sinkFor(progress));
+        });
+    if (read.status == ProgressRunner::Status::Cancelled) {
+        return false;
+    }
+    if (read.status != ProgressRunner::Status::Finished) {
+        prompter().message(Severity::Error, "Failed on opening database.\n");
+        return false;
+    }
+    try {
+        addDataRowNodes(*net, rows, values);
+    } catch (const UserError& error) {
+        prompter().message(Severity::Error, error.what());
+        document_.newDocument();
+        return false;
+    }
+    layout(*net);
+    setModified(true);
+    document_.updateAllViews(UpdateHint::NewDocument);
+    loadDataCasesFrom(path);
+    report(QStringLiteral("%1 nodes from %2")
+               .arg(net->nodeCount())
+               .arg(QString::fromStdString(path.filename().string())));
+    return true;
 }
 
 void CVukoDoc::viewDataCases() {

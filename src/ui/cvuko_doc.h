@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editing/network_document.h"
+#include "editing/node_properties.h"
 #include "ui/dialogs/progress_runner.h"
 #include "ui/undo_step.h"
 
@@ -89,8 +90,17 @@ class CVukoDoc : public QObject, private DocumentObserver {
     // Tells the user what a command did, in the status bar.
     void report(const QString& text) { Q_EMIT statusMessage(text); }
 
+    // "New Network from Data File...": fills this new, empty document with one node per row of
+    // the data file (states, type and limits from values), lays them out with layout, then
+    // loads the file as data cases and estimates, each step with progress. False (after saying
+    // why) when the file cannot be read or its rows cannot become nodes.
+    bool buildFromDataFile(const std::filesystem::path& path, const NodeProperties& values,
+                           const std::function<void(CanvasNet&)>& layout);
+
     // Document commands.
     NetworkDocument::LoadResult loadDataCases();
+    // Loads a chosen data file as data cases and estimates, with progress.
+    NetworkDocument::LoadResult loadDataCasesFrom(const std::filesystem::path& path);
     void viewDataCases();
     void purgeDataCases();
     void evaluateAllNodes();

@@ -20,6 +20,8 @@
 
 #include "editing/editing_transactions.h"
 #include "inference/em.h"
+#include "layout/layered_layout.h"
+#include "ui/averaged_layout.h"
 #include "ui/canvas_zoom.h"
 #include "ui/cvuko_doc.h"
 #include "ui/dialogs/node_property_dialog.h"
@@ -590,7 +592,9 @@ void CVukoView::runEm() {
 
 void CVukoView::startLearning(RunMode mode) {
     if (canStartLearning() && services_.runLearning) {
-        services_.runLearning(this, document_, mode);
+        if (const auto folder = services_.runLearning(this, document_, mode)) {
+            Q_EMIT averagedNetworkRequested(*folder);
+        }
     }
 }
 
@@ -655,6 +659,16 @@ void CVukoView::fitToWindow() {
         return;
     }
     setZoom(fitZoom(shapes_.drawingBounds(*net), scroll_->viewport()->size()));
+}
+
+bool CVukoView::arrangeForWindow(CanvasNet& net) const {
+    return arrangeLayered(
+        net,
+        [this](const BnNode& node) {
+            const CanvasRect r = shapes_.boundingRect(static_cast<const CanvasNode&>(node));
+            return LayoutSize{r.right - r.left, r.bottom - r.top};
+        },
+        windowShape(scroll_->viewport()->size()));
 }
 
 void CVukoView::printTo(QPrinter& printer) {

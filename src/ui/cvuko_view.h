@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -113,6 +114,10 @@ class CVukoView : public QWidget {
     void zoomOut();
     void fitToWindow();
 
+    // Lays a network out in layers with the node sizes of this canvas, for the shape of its
+    // window; false when the layout fails.
+    bool arrangeForWindow(CanvasNet& net) const;
+
     // Printing draws the canvas scaled by the printer's resolution over the screen's.
     void printTo(QPrinter& printer);
     void print();
@@ -147,6 +152,9 @@ class CVukoView : public QWidget {
     void nodeFamilyScoreRequested();
     // The mode changed (the shell checks the matching command).
     void modeChanged();
+    // "Open Averaged Network" in a learning run's summary: the networks of folder are to be
+    // averaged in a new averaged document.
+    void averagedNetworkRequested(const std::filesystem::path& folder);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -53,6 +53,20 @@ NodePropertyDialog::NodePropertyDialog(const NodeProperties& current, QWidget* p
     open(current);
 }
 
+std::optional<NodeProperties> NodePropertyDialog::editRowDefaults(QWidget* parent) {
+    NodePropertyDialog dialog(parent);
+    // Every row names its own node; the flags are a matter of single nodes.
+    dialog.setWindowTitle(QStringLiteral("Nodes of the data rows"));
+    for (QWidget* unused : std::initializer_list<QWidget*>{dialog.name_, dialog.nameLabel_,
+                                                          dialog.root_, dialog.leaf_}) {
+        unused->hide();
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.values();
+}
+
 std::optional<NodeProperties> NodePropertyDialog::edit(QWidget* parent,
                                                        const NodeProperties* current) {
     const std::unique_ptr<NodePropertyDialog> dialog =
@@ -78,6 +92,7 @@ void NodePropertyDialog::createControls() {
         shown->setWordWrap(true);
         shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         shown->setGeometry(where);
+        return shown;
     };
     const auto comboRect = [&](int x, int y, int width) {
         QRect where = units.rect(x, y, width, 13);
@@ -95,7 +110,7 @@ void NodePropertyDialog::createControls() {
     states_->setInsertPolicy(QComboBox::NoInsert);
     states_->addItems({QStringLiteral("down,constant,up"), QStringLiteral("active, inactive")});
     states_->setGeometry(comboRect(53, 28, 89));
-    label("Node Name", units.rect(9, 8, 40, 10));
+    nameLabel_ = label("Node Name", units.rect(9, 8, 40, 10));
     label("Node State", units.rect(9, 31, 39, 9));
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);

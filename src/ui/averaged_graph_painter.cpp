@@ -168,16 +168,66 @@ QRect averagedPictureArea(const AveragedNetwork& averaged) {
     return pictureAreaAround(AveragedGraphPainter(shapes).drawingBounds(averaged));
 }
 
+std::string priorSettingText(PriorSetting prior) {
+    if (prior == 0) {
+        return "uniform prior =1";
+    }
+    if (prior > 0) {
+        return std::to_string(prior) + " divided by cpd size";
+    }
+    return "mixed prior settings";
+}
+
+void drawAveragedLegend(QPainter& painter, const AveragedLegend& legend, QPoint at,
+                        int legendWidth) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(canvasFont());
+    painter.setPen(QPen(Qt::black, 0));
+    painter.drawLine(at.x(), at.y(), at.x() + legendWidth, at.y());
+    const QString facts =
+        QStringLiteral("Edges with confidence \u2265 %1    Prior: %2    Networks averaged: %3")
+            .arg(legend.threshold, 0, 'f', 2)
+            .arg(QString::fromStdString(legend.prior))
+            .arg(legend.networks);
+    painter.drawText(QPoint(at.x(), at.y() + 18), facts);
+    // The line widths of the view, one sample per step of confidence.
+    painter.drawText(QPoint(at.x(), at.y() + 46), QStringLiteral("Confidence:"));
+    int x = at.x() + 80;
+    for (const double confidence : {0.2, 0.4, 0.6, 0.8, 1.0}) {
+        painter.setPen(QPen(Qt::black, edgePenWidth(confidence)));
+        painter.drawLine(x, at.y() + 42, x + 40, at.y() + 42);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.drawText(QPoint(x + 46, at.y() + 46), QString::number(confidence, 'f', 1));
+        x += 90;
+    }
+    painter.restore();
+}
+
 bool writeAveragedPicture(const AveragedNetwork& averaged, double threshold,
                           const std::vector<ElementId>& selection,
-                          const std::filesystem::path& path, int scale, std::string& reason) {
+                          const std::filesystem::path& path, int scale, std::string& reason,
+                          const AveragedLegend* legend) {
     const FontTextMeasure measure(canvasFont());
     const CanvasShapes shapes(measure);
     const AveragedGraphPainter painter(shapes);
-    const QRect area = averagedPictureArea(averaged);
+    const QRect drawing = averagedPictureArea(averaged);
+    QRect area = drawing;
+    if (legend != nullptr) {
+        // Wide enough for the legend's line of facts and its scale.
+        area.setBottom(drawing.bottom() + kLegendHeight);
+        area.setRight(std::max(drawing.right(), drawing.left() + 560));
+    }
     return writePictureOf(
         area, path, scale,
-        [&](QPainter& target) { painter.paint(target, averaged, threshold, selection, area); },
+        [&](QPainter& target) {
+            painter.paint(target, averaged, threshold, selection, area);
+            if (legend != nullptr) {
+                drawAveragedLegend(target, *legend,
+                                   QPoint(area.left() + 10, drawing.bottom() + 4),
+                                   area.width() - 20);
+            }
+        },
         reason);
 }
 

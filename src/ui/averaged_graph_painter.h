@@ -69,10 +69,31 @@ class AveragedGraphPainter {
 // The part of the canvas a picture of the averaged network shows (as for a network).
 QRect averagedPictureArea(const AveragedNetwork& averaged);
 
-// Draws the averaged network at threshold into a ".png" or ".svg" file, as the view shows it.
-// False, with a reason, when the format is unknown or the file cannot be written.
+// What an exported picture of an averaged network tells under the drawing, so that it can be
+// read away from the program: the threshold, the prior setting, how many networks were
+// averaged, and which line width stands for which confidence.
+struct AveragedLegend {
+    double threshold = kDefaultThreshold;
+    std::string prior;  // "uniform prior =1", "5 divided by cpd size", ...
+    std::size_t networks = 0;
+};
+
+// The legend's height in canvas units.
+inline constexpr int kLegendHeight = 64;
+
+// Draws the legend into the box of width legendWidth whose top left corner is at.
+void drawAveragedLegend(QPainter& painter, const AveragedLegend& legend, QPoint at,
+                        int legendWidth);
+
+// The prior setting as the legend names it; -1 (mixed or none) is "mixed prior settings".
+std::string priorSettingText(PriorSetting prior);
+
+// Draws the averaged network at threshold into a ".png" or ".svg" file, as the view shows it,
+// with a legend under it when one is given. False, with a reason, when the format is unknown or
+// the file cannot be written.
 bool writeAveragedPicture(const AveragedNetwork& averaged, double threshold,
                           const std::vector<ElementId>& selection,
-                          const std::filesystem::path& path, int scale, std::string& reason);
+                          const std::filesystem::path& path, int scale, std::string& reason,
+                          const AveragedLegend* legend = nullptr);
 
 }  // namespace quillmap

@@ -318,6 +318,8 @@ void CMainFrame::createMenus() {
     averagedCommands_ = new AveragedNetworkCommands(
         this, prompter_, [this] { return averaged_.get(); }, [this] { return averagedView(); });
     averagedCommands_->addMenusTo(*menuBar());
+    connect(averagedCommands_, &AveragedNetworkCommands::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     addClusterMenus();
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     addAll(window, {"Cascade", "Tile"});
@@ -441,8 +443,11 @@ void CMainFrame::createClusterCommands() {
         generateClusterDatafile(this, *averaged_, saveTopNetworks, services_);
     });
     addCommand(QStringLiteral("&Load clusters"), {}, [this] {
-        if (averaged_) {
-            loadClustersOfStructures(*averaged_);
+        if (averaged_ && loadClustersOfStructures(*averaged_)) {
+            statusBar()->showMessage(
+                QStringLiteral("Clusters loaded: a folder and summary.txt per cluster written "
+                               "beside the .gci file"),
+                kStatusMessageMs);
         }
     });
 }
@@ -507,6 +512,8 @@ CChildFrame* CMainFrame::addFrame(QWidget* view) {
     auto* frame = new CChildFrame([this](CChildFrame& closing) { return closeGuard(closing); });
     frame->setWidget(view);
     mdi_->addSubWindow(frame);
+    // A new window takes the whole work area rather than the size of its controls.
+    frame->setGeometry(QRect(QPoint(0, 0), mdi_->viewport()->size()));
     return frame;
 }
 
@@ -748,6 +755,15 @@ bool CMainFrame::openDocumentFile(const QString& path) {
         opened = read && closeNetworkDocument();
         if (opened) {
             installNetworkDocument(std::move(document));
+            // A large network shows whole once its window has its size.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (CVukoView* view = canvasView()) {
+                        view->fitToWindow();
+                    }
+                },
+                Qt::QueuedConnection);
         }
     }
     if (opened) {
@@ -847,9 +863,18 @@ void CMainFrame::exportPicture() {
         path += QStringLiteral(".png");
     }
     if (averagedView != nullptr) {
+        const AveragedDocument& core = averaged_->core();
+        PriorSetting prior = state_.selectedPrior;
+        if (prior < 0 && core.reference() != nullptr) {
+            prior = core.reference()->priorSetting;
+        }
+        const AveragedLegend legend{averagedView->threshold(), priorSettingText(prior),
+                                    core.store().size()};
         std::string reason;
-        if (!writeAveragedPicture(averaged_->core().averaged(), averagedView->threshold(),
-                                  averaged_->selection(), path.toStdString(), 1, reason)) {
+        // Three picture units per canvas unit, as for a network: about 300 dots per inch.
+        if (!writeAveragedPicture(core.averaged(), averagedView->threshold(),
+                                  averaged_->selection(), path.toStdString(), 3, reason,
+                                  &legend)) {
             prompter_.message(Severity::Error, reason);
         }
         return;

@@ -8,6 +8,8 @@
 #include <QTableView>
 
 #include "ui/dialogs/cpd_grid_geometry.h"
+#include <QScreen>
+
 #include "ui/dialogs/dialog_units.h"
 
 namespace quillmap {
@@ -102,7 +104,22 @@ CpdEditorDialog::CpdEditorDialog(const BayesNet& network, BnNode& node, CpdMode 
     });
 
     fitColumns();
+    fitToTable();
     layOutGrid();
+}
+
+void CpdEditorDialog::fitToTable() {
+    // The window takes the size the grid wants (with the margins the layout keeps around it),
+    // never less than the dialog's own size and never more than the screen.
+    const int frame = grid_->frameWidth();
+    const QSize wanted(grid_->horizontalHeader()->length() + 2 * frame + 30 + 4,
+                       grid_->horizontalHeader()->sizeHint().height() +
+                           grid_->verticalHeader()->length() + 2 * frame + 70 + 4);
+    QSize room(1600, 1000);
+    if (const QScreen* screen = this->screen()) {
+        room = screen->availableGeometry().size() * 9 / 10;
+    }
+    resize(wanted.expandedTo(size()).boundedTo(room));
 }
 
 bool CpdEditorDialog::editExpertCpd(QWidget* parent, const BayesNet& network, BnNode& node) {

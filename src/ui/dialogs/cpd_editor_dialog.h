@@ -37,6 +37,8 @@ class CpdEditorDialog : public QDialog {
 
   private:
     void fitColumns();
+    // Sizes the window to its table, within the screen.
+    void fitToTable();
     void layOutGrid();
 
     CpdTable table_;

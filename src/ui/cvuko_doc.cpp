@@ -69,6 +69,15 @@ void putBackExpertCpds(BayesNet& net, std::map<ElementId, std::unique_ptr<Cpd>>&
 
 }  // namespace
 
+bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
+                           std::chrono::milliseconds showAfter) {
+    ProgressRunner runner(QApplication::activeWindow(), label, showAfter,
+                          ProgressRunner::Stoppable::No);
+    return runner.run([&work](const ProgressRunner::Progress&, const StopFlag&) {
+               return work();
+           }).status == ProgressRunner::Status::Finished;
+}
+
 CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
     : QObject(parent), document_(prompter) {
     document_.addObserver(this);
@@ -90,11 +99,7 @@ CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
         return runner.run(std::move(work));
     };
     uninterruptedPort_ = [](const QString& label, const std::function<bool()>& work) {
-        ProgressRunner runner(QApplication::activeWindow(), label, std::chrono::milliseconds(500),
-                              ProgressRunner::Stoppable::No);
-        return runner.run([&work](const ProgressRunner::Progress&, const StopFlag&) {
-                   return work();
-               }).status == ProgressRunner::Status::Finished;
+        return runWithProgressWindow(label, work);
     };
     document_.setSettleRunner(
         [this](const std::function<bool()>& work) { return runWithoutInterruption(kEstimating, work); });

@@ -854,14 +854,16 @@ void CMainFrame::exportPicture() {
     if (view == nullptr && averagedView == nullptr) {
         return;
     }
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
-                                                QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
-    if (path.isEmpty()) {
+    std::filesystem::path chosen = prompter_.chooseSaveFile(
+        "Export Picture", {{"PNG picture (*.png)", "*.png"}, {"SVG picture (*.svg)", "*.svg"}},
+        averagedView != nullptr ? "averaged.png" : "network.png");
+    if (chosen.empty()) {
         return;
     }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".png");
+    if (!chosen.has_extension()) {
+        chosen += ".png";
     }
+    const QString path = QString::fromStdString(chosen.string());
     if (averagedView != nullptr) {
         const AveragedDocument& core = averaged_->core();
         PriorSetting prior = state_.selectedPrior;

@@ -84,6 +84,9 @@ class CMainFrame : public QMainWindow {
     void nodeFamilyScore();
     // Lays the network's nodes out in layers.
     void arrangeNodes();
+    // "Export Picture...": the drawing of the window in front (the canvas, or the averaged view
+    // with its legend) as a PNG or SVG file chosen through the prompter.
+    void exportPicture();
 
     // The most-recently-used files, newest first (at most 4).
     QStringList recentFiles() const;
@@ -115,7 +118,6 @@ class CMainFrame : public QMainWindow {
     void openWithDialog();
     void newWithChoice();
     void save(bool askPath);
-    void exportPicture();
     void about();
     // The averaged view, when its frame is the active one.
     CMatrixReprentView* activeAveragedView();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/quick_layers.h"
 #include "layout/rank_folding.h"
 #include "model/canvas_node.h"
 
@@ -23,9 +24,11 @@ std::mutex graphvizMutex;
 constexpr double kPointsPerInch = 72.0;
 constexpr double kCanvasUnitsPerInch = 96.0;
 constexpr int kMargin = 20;
-// Past this many nodes, crossing minimisation and network simplex get fewer rounds so that a
-// network of thousands of genes is laid out in seconds.
+// Past this many nodes, crossing minimisation and network simplex get fewer rounds.
 constexpr std::size_t kLargeNetwork = 300;
+// Past this many, dot would take minutes (a learned network of 2000 genes did not finish in
+// ten): the quick layered drawing takes over.
+constexpr std::size_t kQuickLayoutAbove = 600;
 
 struct GraphDeleter {
     void operator()(Agraph_t* graph) const { agclose(graph); }
@@ -49,10 +52,12 @@ LayoutSize estimatedNodeSize(const BnNode& node) {
     return {static_cast<std::int32_t>(node.name.size()) * 7 + 10, 26};
 }
 
-bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape) {
-    if (net.nodeCount() == 0) {
-        return true;
-    }
+namespace {
+
+// The centres Graphviz's dot gives the nodes, in node order, y growing downwards; false when
+// the layout fails.
+bool dotLayers(CanvasNet& net, const std::vector<PlacedNode>& sizes,
+               std::vector<PlacedNode>& positions) {
     const std::lock_guard<std::mutex> lock(graphvizMutex);
     std::unique_ptr<GVC_t, ContextDeleter> context(gvContext());
     if (!context) {
@@ -73,13 +78,14 @@ bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape) 
         setAttribute(graph.get(), "searchsize", "10");
     }
     std::vector<Agnode_t*> placed(net.lastNodeId() + 1, nullptr);
+    std::size_t index = 0;
     for (BnNode* node : net.bnNodes()) {
         const std::string key = "n" + std::to_string(node->id());
         Agnode_t* drawn = agnode(graph.get(), const_cast<char*>(key.c_str()), 1);
         if (drawn == nullptr) {
             return false;
         }
-        const LayoutSize size = sizer(*node);
+        const PlacedNode& size = sizes[index++];
         setAttribute(drawn, "shape", "ellipse");
         setAttribute(drawn, "fixedsize", "true");
         setAttribute(drawn, "label", "");
@@ -100,16 +106,39 @@ bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape) 
         return false;
     }
     // Graphviz puts y upwards in points; the canvas has y downwards in screen units.
-    std::vector<PlacedNode> positions;
-    positions.reserve(net.nodeCount());
+    positions = sizes;
+    index = 0;
     for (BnNode* node : net.bnNodes()) {
         const pointf at = ND_coord(placed[node->id()]);
+        positions[index].x = at.x * kCanvasUnitsPerInch / kPointsPerInch;
+        positions[index].y = -at.y * kCanvasUnitsPerInch / kPointsPerInch;
+        ++index;
+    }
+    gvFreeLayout(context.get(), graph.get());
+    return true;
+}
+
+}  // namespace
+
+bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape) {
+    if (net.nodeCount() == 0) {
+        return true;
+    }
+    std::vector<BnNode*> nodes;
+    std::vector<PlacedNode> sizes;
+    for (BnNode* node : net.bnNodes()) {
         const LayoutSize size = sizer(*node);
-        positions.push_back({at.x * kCanvasUnitsPerInch / kPointsPerInch,
-                             -at.y * kCanvasUnitsPerInch / kPointsPerInch, size.width,
-                             size.height});
+        nodes.push_back(node);
+        sizes.push_back({0, 0, size.width, size.height});
+    }
+    std::vector<PlacedNode> positions;
+    if (net.nodeCount() > kQuickLayoutAbove) {
+        positions = quickLayers(nodes, sizes);
+    } else if (!dotLayers(net, sizes, positions)) {
+        return false;
     }
     foldWideLayers(positions, windowShape);
+    foldTallDrawing(positions, windowShape);
     double left = 0;
     double top = 0;
     bool first = true;
@@ -120,14 +149,11 @@ bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape) 
         top = first ? y : std::min(top, y);
         first = false;
     }
-    std::size_t index = 0;
-    for (BnNode* node : net.bnNodes()) {
-        const PlacedNode& at = positions[index++];
-        auto& canvasNode = static_cast<CanvasNode&>(*node);
-        canvasNode.x = static_cast<std::int32_t>(std::lround(at.x - left + kMargin));
-        canvasNode.y = static_cast<std::int32_t>(std::lround(at.y - top + kMargin));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        auto& canvasNode = static_cast<CanvasNode&>(*nodes[i]);
+        canvasNode.x = static_cast<std::int32_t>(std::lround(positions[i].x - left + kMargin));
+        canvasNode.y = static_cast<std::int32_t>(std::lround(positions[i].y - top + kMargin));
     }
-    gvFreeLayout(context.get(), graph.get());
     return true;
 }
 

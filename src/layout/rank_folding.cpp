@@ -92,4 +92,37 @@ void foldWideLayers(std::vector<PlacedNode>& nodes, double windowShape) {
     }
 }
 
+void foldTallDrawing(std::vector<PlacedNode>& nodes, double windowShape) {
+    if (windowShape <= 0 || nodes.size() < 2) {
+        return;
+    }
+    const Bounds before = boundsOf(nodes);
+    const double width = std::max(before.right - before.left, 1.0);
+    const double height = before.bottom - before.top;
+    if (height / width <= kFoldAbove / windowShape) {
+        return;
+    }
+    std::map<double, std::vector<std::size_t>> layers;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        layers[nodes[i].y].push_back(i);
+    }
+    // c columns of width w and height h / c: c w / (h / c) = shape.
+    const auto columns = static_cast<std::size_t>(
+        std::max(1.0, std::round(std::sqrt(windowShape * height / width))));
+    const std::size_t perColumn = (layers.size() + columns - 1) / columns;
+    std::size_t layer = 0;
+    double columnTop = 0;
+    for (const auto& [y, members] : layers) {
+        const std::size_t column = layer / perColumn;
+        if (layer % perColumn == 0) {
+            columnTop = y;
+        }
+        for (const std::size_t i : members) {
+            nodes[i].x += static_cast<double>(column) * (width + kLayerGap);
+            nodes[i].y = before.top + nodes[i].height / 2.0 + (y - columnTop);
+        }
+        ++layer;
+    }
+}
+
 }  // namespace quillmap

@@ -214,7 +214,10 @@ bool AveragedGraphCanvas::arrangeNodes(QSize window) {
     if (document_.busy() || reference == nullptr || averaged.nodes().empty()) {
         return false;
     }
-    if (!arrangeAveragedNodes(averaged, *reference, threshold_, shapes_, window)) {
+    const LayoutRun offThisThread = [this](const std::function<bool()>& layout) {
+        return document_.runWithoutInterruption(QStringLiteral("Arranging nodes..."), layout);
+    };
+    if (!arrangeAveragedNodes(averaged, *reference, threshold_, shapes_, window, offThisThread)) {
         return false;
     }
     document_.setModified(true);

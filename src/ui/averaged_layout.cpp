@@ -1,6 +1,7 @@
 #include "ui/averaged_layout.h"
 
 #include <memory>
+#include <unordered_map>
 
 #include "layout/layered_layout.h"
 #include "model/network_edits.h"
@@ -12,7 +13,7 @@ double windowShape(QSize window) {
 }
 
 bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
-                          const CanvasShapes& shapes, QSize window) {
+                          const CanvasShapes& shapes, QSize window, const LayoutRun& run) {
     if (averaged.nodes().empty()) {
         return false;
     }
@@ -37,10 +38,16 @@ bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference,
             addNetworkEdge(layout, std::move(link));
         }
     }
-    const bool arranged = arrangeLayered(layout, [&shapes](const BnNode& node) {
-        const CanvasRect r = shapes.boundingRect(static_cast<const CanvasNode&>(node));
-        return LayoutSize{r.right - r.left, r.bottom - r.top};
-    }, windowShape(window));
+    std::unordered_map<const BnNode*, LayoutSize> sizes;
+    for (const BnNode* node : layout.bnNodes()) {
+        const CanvasRect r = shapes.boundingRect(static_cast<const CanvasNode&>(*node));
+        sizes.emplace(node, LayoutSize{r.right - r.left, r.bottom - r.top});
+    }
+    const double shape = windowShape(window);
+    const bool arranged = run([&] {
+        return arrangeLayered(
+            layout, [&sizes](const BnNode& node) { return sizes.at(&node); }, shape);
+    });
     if (!arranged) {
         return false;
     }

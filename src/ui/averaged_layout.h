@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <functional>
 
 #include "averaging/averaged_network.h"
 #include "model/bayes_net.h"
@@ -12,9 +13,14 @@ namespace quillmap {
 // (an edge that would close a cycle is left out), with the canvas's Graphviz layout and node
 // sizes as shapes measures them. The reference network gives the node set. False, with the
 // positions unchanged, when there are no nodes or the layout fails. Layers much wider than a
-// window of the given size are folded into rows (an empty size: any shape).
-bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
-                          const CanvasShapes& shapes, QSize window = {});
+// window of the given size are folded into rows (an empty size: any shape). The layout itself
+// (which reads neither the averaged network nor the shapes) goes through run, which may take it
+// to another thread.
+using LayoutRun = std::function<bool(const std::function<bool()>& layout)>;
+bool arrangeAveragedNodes(
+    AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
+    const CanvasShapes& shapes, QSize window = {},
+    const LayoutRun& run = [](const std::function<bool()>& layout) { return layout(); });
 
 // The shape (width over height) of a window to lay out for; 0 for an empty size.
 double windowShape(QSize window);

@@ -512,14 +512,14 @@ CChildFrame* CMainFrame::addFrame(QWidget* view) {
     auto* frame = new CChildFrame([this](CChildFrame& closing) { return closeGuard(closing); });
     frame->setWidget(view);
     mdi_->addSubWindow(frame);
-    // A new window takes the whole work area rather than the size of its controls.
-    frame->setGeometry(QRect(QPoint(0, 0), mdi_->viewport()->size()));
     return frame;
 }
 
 void CMainFrame::activateFrame(CChildFrame* frame) {
     QMdiSubWindow* active = mdi_->activeSubWindow();
-    if (active != nullptr && active != frame && active->isMaximized()) {
+    if (!frame->isVisible() || (active != nullptr && active != frame && active->isMaximized())) {
+        // A new window fills the work area (and follows it) instead of opening at the size of
+        // its controls.
         frame->showMaximized();
     } else {
         frame->showNormal();
@@ -579,14 +579,12 @@ void CMainFrame::arrangeNodes() {
     if (view == nullptr || network_->network() == nullptr) {
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     network_->beginEdit(QStringLiteral("Arrange Nodes"));
     const bool arranged = view->arrangeForWindow(*network_->network());
     if (arranged) {
         network_->setModified(true);
     }
     network_->endEdit();
-    QApplication::restoreOverrideCursor();
     if (!arranged) {
         prompter_.message(Severity::Error, "The nodes could not be arranged.");
         return;

@@ -102,6 +102,19 @@ bool CMatrixReprentDoc::runLong(QWidget* parent, const QString& label,
     return outcome.status == ProgressRunner::Status::Finished;
 }
 
+bool CMatrixReprentDoc::runWithoutInterruption(const QString& label,
+                                               const std::function<bool()>& work) {
+    if (busy_) {
+        return work();
+    }
+    Q_EMIT busyChanged(true);
+    busy_ = true;
+    const bool done = runWithProgressWindow(label, work);
+    busy_ = false;
+    Q_EMIT busyChanged(false);
+    return done;
+}
+
 bool CMatrixReprentDoc::importNetworksFrom(QWidget* parent, const std::filesystem::path& folder) {
     return runLong(parent, QStringLiteral("Importing networks..."),
                    [this, folder](const ProgressSink& progress, const StopFlag& stop) {

@@ -49,6 +49,9 @@ class CMatrixReprentDoc : public QObject, private AveragedDocumentObserver {
     bool importNetworksFrom(QWidget* parent, const std::filesystem::path& folder);
     bool switchPrior(QWidget* parent, PriorSetting prior);
     bool reEvaluateWithData(QWidget* parent, const std::filesystem::path& dataPath);
+    // Work that cannot be stopped (a layout) on a worker thread while the document is busy, with
+    // a progress window without Cancel. Returns what work returned.
+    bool runWithoutInterruption(const QString& label, const std::function<bool()>& work);
 
   Q_SIGNALS:
     void changed();

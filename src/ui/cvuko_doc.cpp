@@ -69,15 +69,6 @@ void putBackExpertCpds(BayesNet& net, std::map<ElementId, std::unique_ptr<Cpd>>&
 
 }  // namespace
 
-bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
-                           std::chrono::milliseconds showAfter) {
-    ProgressRunner runner(QApplication::activeWindow(), label, showAfter,
-                          ProgressRunner::Stoppable::No);
-    return runner.run([&work](const ProgressRunner::Progress&, const StopFlag&) {
-               return work();
-           }).status == ProgressRunner::Status::Finished;
-}
-
 CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
     : QObject(parent), document_(prompter) {
     document_.addObserver(this);

@@ -16,12 +16,6 @@
 
 namespace quillmap {
 
-// Runs work that may not be interrupted on a worker thread, with a progress window over the
-// active window that says label, has no Cancel and shows once the work has lasted showAfter;
-// the window's thread goes on with its events meanwhile. Returns what work returned.
-bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
-                           std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
-
 // The network document of the desktop application: a Qt shell over NetworkDocument that adds
 // the file name, the close question, and undo and redo of network edits. Views listen to
 // updated().

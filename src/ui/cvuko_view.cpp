@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -216,7 +217,6 @@ CVukoView::CVukoView(CVukoDoc& document, ApplicationState& state, DialogServices
     setAutoFillBackground(true);
 
     auto* panel = new QWidget(this);
-    panel->setFixedWidth(kPanelWidth);
     auto* scoreTitle = new QLabel(QStringLiteral("Network Score"), panel);
     scoreTitle->setGeometry(dialogUnits(7, 3, 59, 8));
     scoreLabel_ = new QLabel(panel);
@@ -244,6 +244,14 @@ CVukoView::CVukoView(CVukoDoc& document, ApplicationState& state, DialogServices
     sizeText->setGeometry(dialogUnits(38, 169, 63, 8));
     auto* uniformText = new QLabel(QStringLiteral("uniform prior =1"), panel);
     uniformText->setGeometry(dialogUnits(21, 183, 63, 8));
+    // The form's sizes were made for a smaller font: a label grows to its text, never cut,
+    // and the panel to its widest control.
+    int panelWidth = kPanelWidth;
+    for (QLabel* label : {scoreTitle, dataTitle, sizeText, uniformText}) {
+        label->resize(label->size().expandedTo(label->sizeHint()));
+        panelWidth = std::max(panelWidth, label->geometry().right() + 8);
+    }
+    panel->setFixedWidth(panelWidth);
     for (QWidget* control : panel->findChildren<QWidget*>()) {
         control->installEventFilter(this);
     }
@@ -661,14 +669,18 @@ void CVukoView::fitToWindow() {
     setZoom(fitZoom(shapes_.drawingBounds(*net), scroll_->viewport()->size()));
 }
 
-bool CVukoView::arrangeForWindow(CanvasNet& net) const {
-    return arrangeLayered(
-        net,
-        [this](const BnNode& node) {
-            const CanvasRect r = shapes_.boundingRect(static_cast<const CanvasNode&>(node));
-            return LayoutSize{r.right - r.left, r.bottom - r.top};
-        },
-        windowShape(scroll_->viewport()->size()));
+bool CVukoView::arrangeForWindow(CanvasNet& net) {
+    // Measured here: the layout runs on another thread, and fonts belong to this one.
+    std::unordered_map<const BnNode*, LayoutSize> sizes;
+    for (const BnNode* node : net.bnNodes()) {
+        const CanvasRect r = shapes_.boundingRect(static_cast<const CanvasNode&>(*node));
+        sizes.emplace(node, LayoutSize{r.right - r.left, r.bottom - r.top});
+    }
+    const double shape = windowShape(scroll_->viewport()->size());
+    return document_.runWithoutInterruption(QStringLiteral("Arranging nodes..."), [&] {
+        return arrangeLayered(
+            net, [&sizes](const BnNode& node) { return sizes.at(&node); }, shape);
+    });
 }
 
 void CVukoView::printTo(QPrinter& printer) {

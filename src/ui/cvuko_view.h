@@ -115,8 +115,8 @@ class CVukoView : public QWidget {
     void fitToWindow();
 
     // Lays a network out in layers with the node sizes of this canvas, for the shape of its
-    // window; false when the layout fails.
-    bool arrangeForWindow(CanvasNet& net) const;
+    // window, off this thread with a progress window; false when the layout fails.
+    bool arrangeForWindow(CanvasNet& net);
 
     // Printing draws the canvas scaled by the printer's resolution over the screen's.
     void printTo(QPrinter& printer);

@@ -95,6 +95,27 @@ TEST(RankFolding, NothingChangesWithoutAShapeOrForANarrowDrawing) {
     }
 }
 
+// A chain of 200 layers becomes columns of consecutive layers, near the window's shape, and
+// no two nodes overlap.
+TEST(RankFolding, ATallDrawingIsFoldedIntoColumns) {
+    std::vector<PlacedNode> nodes;
+    for (int layer = 0; layer < 200; ++layer) {
+        nodes.push_back({40.0 + (layer % 2) * 30, layer * 86.0, 70, 26});
+    }
+    foldTallDrawing(nodes, 1.6);
+    const Shape shape = shapeOf(nodes);
+    EXPECT_GT(shape.width / shape.height, 0.8);
+    EXPECT_LT(shape.width / shape.height, 3.2);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+            ASSERT_FALSE(overlap(nodes[i], nodes[j])) << i << " " << j;
+        }
+    }
+    // Within a column the layers keep going downwards.
+    EXPECT_LT(nodes[0].y, nodes[1].y);
+    EXPECT_GT(nodes.back().x, nodes.front().x);
+}
+
 // The layout of 300 genes without edges for a 1.6:1 window is no strip any more.
 TEST(RankFolding, ArrangingManyGenesForAWindow) {
     CanvasNet net;

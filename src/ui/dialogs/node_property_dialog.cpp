@@ -154,6 +154,32 @@ void NodePropertyDialog::createControls() {
     linearParent_ = new QCheckBox(QStringLiteral("Linear Parent"), this);
     linearParent_->setGeometry(units.rect(105, 84, 53, 11));
     linearParent_->hide();
+    makeRoomForLabels(units.rect(53, 0, 1, 1).left());
+}
+
+void NodePropertyDialog::makeRoomForLabels(int controlsLeft) {
+    // The form was laid out for a smaller font: a label's longest word ("Discritization") may
+    // not fit the label column. The label grows and the controls move right by what it needs.
+    int needed = 0;
+    QList<QLabel*> labels = findChildren<QLabel*>();
+    for (QLabel* shown : labels) {
+        int widest = 0;
+        for (const QString& word : shown->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            widest = std::max(widest, shown->fontMetrics().horizontalAdvance(word));
+        }
+        needed = std::max(needed, shown->x() + widest + 8 - controlsLeft);
+    }
+    if (needed <= 0) {
+        return;
+    }
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLabel*>(control) != nullptr) {
+            control->resize(control->width() + needed, control->height());
+        } else if (control->x() >= controlsLeft) {
+            control->move(control->x() + needed, control->y());
+        }
+    }
+    setFixedSize(width() + needed, height());
 }
 
 void NodePropertyDialog::open(const NodeProperties& values) {

@@ -50,6 +50,7 @@ class NodePropertyDialog : public QDialog {
 
   private:
     void createControls();
+    void makeRoomForLabels(int controlsLeft);
     void open(const NodeProperties& values);
     void chooseType(int type);
     void readControls();

@@ -1,6 +1,7 @@
 #include "ui/dialogs/progress_runner.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -224,6 +225,14 @@ void ProgressRunner::finish(const Outcome& outcome) {
     if (done) {
         done(outcome);
     }
+}
+
+bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
+                           std::chrono::milliseconds showAfter) {
+    ProgressRunner runner(QApplication::activeWindow(), label, showAfter,
+                          ProgressRunner::Stoppable::No);
+    return runner.run([&work](const ProgressRunner::Progress&, const StopFlag&) { return work(); }).status ==
+           ProgressRunner::Status::Finished;
 }
 
 }  // namespace quillmap

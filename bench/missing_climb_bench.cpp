@@ -3,6 +3,8 @@
 // in the search.
 #include <benchmark/benchmark.h>
 
+#include "inference/em.h"
+#include "learning/structure_search.h"
 #include "learning/workers.h"
 #include "support/planted_network.h"
 
@@ -48,6 +50,37 @@ BENCHMARK(BM_GreedyClimbWithMissingValues)
     ->Args({200, 128, 5})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// One full evaluation (every candidate family of every child scored into the heap) on the
+// planted structure with its parameters estimated: what a climb pays after each
+// re-estimation. A fresh statsNet each time, so nothing is cached from the last pass.
+// Args: genes, cases, percentage of missing values.
+void BM_FullEvaluation(benchmark::State& state) {
+    const auto truth = testing::PlantedNetwork::draw(static_cast<std::size_t>(state.range(0)), 31);
+    const auto net = truth.plantedStructure(truth.sample(static_cast<std::size_t>(state.range(1)),
+                                                         32, static_cast<double>(state.range(2)) / 100.0));
+    net->setPrior(0);
+    reestimate(*net);
+    std::uint64_t families = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BayesNet statsNet;
+        statsNet.workingCopy(*net);
+        state.ResumeTiming();
+        StructureSearch search(*net);
+        search.setImprovingMovesOnly(true);
+        search.useStatsNet(statsNet);
+        search.evaluateAll(neverStops(), kWorkerAbort);
+        families = search.familyScoresComputed();
+    }
+    state.counters["family_scores"] = static_cast<double>(families);
+}
+BENCHMARK(BM_FullEvaluation)
+    ->Args({200, 128, 0})
+    ->Args({200, 128, 5})
+    ->Args({1000, 200, 0})
+    ->Args({1000, 200, 5})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmap

@@ -30,7 +30,7 @@ bool FamilyCounter::prepareCache() {
     cacheReady_ = true;
     const CaseTable& cases = *net_.caseTable;
     cachedCaseOf_.assign(cases.caseCount(), -1);
-    CaseComponents components(net_, false);
+    CaseComponents components(net_, false, kLargestCachedJoint);
     std::uint64_t used = 0;
     for (std::size_t c = 0; c < cases.caseCount(); ++c) {
         // A case that cannot be split is left to elimination, which reports why it fails.
@@ -46,18 +46,30 @@ bool FamilyCounter::prepareCache() {
                 index = static_cast<std::uint32_t>(cached.joints.size());
                 components.takeComponentJoint(k, cached.joints.emplace_back());
             }
+            cached.jointOf.push_back(index);
             for (ElementId id : components.componentMembers(k)) {
-                cached.componentOf.emplace_back(id, index);
+                cached.componentOf.emplace_back(id, static_cast<std::uint32_t>(k));
             }
         }
         std::sort(cached.componentOf.begin(), cached.componentOf.end());
-        // Each member's own marginal, summed from its joint once rather than per family.
-        for (const auto& [id, index] : cached.componentOf) {
+        // Each member's own marginal, summed from its joint once rather than per family. A
+        // component too large for one joint gives its members' marginals from its calibrated
+        // cliques, so that a family holding one of its members still takes the product path.
+        for (const auto& [id, component] : cached.componentOf) {
             const Variable single[] = {net_.findBnNode(id)->variable()};
-            if (index == kNotCached || !marginal_.build(single) ||
-                !cached.joints[index].marginaliseInto(marginal_)) {
+            const std::uint32_t joint = cached.jointOf[component];
+            const bool taken =
+                joint != kNotCached
+                    ? marginal_.build(single) && cached.joints[joint].marginaliseInto(marginal_)
+                    : used + single[0].stateCount <= cacheCells_ &&
+                          marginal_.build(single, components.evidence()) &&
+                          components.posterior(marginal_);
+            if (!taken) {
                 cached.marginalAt.push_back(kNotCached);
                 continue;
+            }
+            if (joint == kNotCached) {
+                used += single[0].stateCount;
             }
             cached.marginalAt.push_back(static_cast<std::uint32_t>(cached.marginals.size()));
             cached.marginals.insert(cached.marginals.end(), marginal_.values().begin(),
@@ -75,56 +87,30 @@ bool FamilyCounter::addCachedPosterior(std::size_t caseIndex, FamilyTable& table
     if (entry < 0) {
         return true;
     }
-    const CachedCase& cached = cachedCases_[static_cast<std::size_t>(entry)];
-    if (addProductPosterior(caseIndex, cached, table)) {
-        done = true;
-        return true;
-    }
-    evidence_.clear();
-    grouped_.clear();
-    for (const Variable& v : family_) {
-        const CaseTable::StoredCode code = columnOf(v.id)[caseIndex];
-        if (code != 0) {
-            evidence_.set(v.id, stateIndexOf(code));
-            continue;
-        }
-        const auto it = std::lower_bound(cached.componentOf.begin(), cached.componentOf.end(), v.id,
-                                         [](const std::pair<ElementId, std::uint32_t>& e,
-                                            ElementId id) { return e.first < id; });
-        if (it == cached.componentOf.end() || it->first != v.id || it->second == kNotCached) {
-            return true;
-        }
-        grouped_.emplace_back(it->second, v.id);
-    }
-    if (!posterior_.build(family_, evidence_)) {
-        return false;
-    }
-    std::sort(grouped_.begin(), grouped_.end());
-    for (std::size_t i = 0; i < grouped_.size();) {
-        const std::uint32_t component = grouped_[i].first;
-        marginalScope_.clear();
-        for (; i < grouped_.size() && grouped_[i].first == component; ++i) {
-            marginalScope_.push_back(net_.findBnNode(grouped_[i].second)->variable());
-        }
-        if (!marginal_.build(marginalScope_) ||
-            !cached.joints[component].marginaliseInto(marginal_) ||
-            !marginal_.multiplyFreeInto(posterior_)) {
-            return false;
-        }
-    }
-    done = true;
-    return posterior_.addInto(table);
+    done = addProductPosterior(caseIndex, cachedCases_[static_cast<std::size_t>(entry)],
+                               table.values());
+    return true;
 }
 
 bool FamilyCounter::addProductPosterior(std::size_t caseIndex, const CachedCase& cached,
-                                        FamilyTable& table) {
-    // The same products and sums as the general path: each cell of the posterior is 1.0 times
-    // the members' marginals in ascending component order, added once into its table cell.
+                                        std::span<double> counts) {
+    return forEachPosteriorCell(caseIndex, cached,
+                                [counts](std::uint64_t cell, double value) { counts[cell] += value; });
+}
+
+template <typename Emit>
+bool FamilyCounter::forEachPosteriorCell(std::size_t caseIndex, const CachedCase& cached,
+                                         Emit&& emit) {
+    // Members of different components are independent given the case: each cell of the
+    // posterior is 1.0 times the marginal of each component's missing members, in ascending
+    // component order, added once into its table cell. A component with one missing member
+    // gives that member's cached marginal; one with several, their joint marginal summed
+    // from the cached joint.
     std::uint64_t base = 0;
     missingMembers_.clear();
     for (std::size_t i = 0; i < family_.size(); ++i) {
         const Variable& v = family_[i];
-        const CaseTable::StoredCode code = columnOf(v.id)[caseIndex];
+        const CaseTable::StoredCode code = familyColumns_[i][caseIndex];
         if (code != 0) {
             const std::uint32_t state = stateIndexOf(code);
             if (state >= v.stateCount) {
@@ -136,47 +122,95 @@ bool FamilyCounter::addProductPosterior(std::size_t caseIndex, const CachedCase&
         const auto it = std::lower_bound(cached.componentOf.begin(), cached.componentOf.end(), v.id,
                                          [](const std::pair<ElementId, std::uint32_t>& e,
                                             ElementId id) { return e.first < id; });
-        if (it == cached.componentOf.end() || it->first != v.id || it->second == kNotCached) {
+        if (it == cached.componentOf.end() || it->first != v.id) {
             return false;
         }
         const std::uint32_t at =
             cached.marginalAt[static_cast<std::size_t>(it - cached.componentOf.begin())];
-        if (at == kNotCached || std::size_t{at} + v.stateCount > cached.marginals.size()) {
-            return false;
-        }
-        missingMembers_.push_back(
-            {it->second, familyStrides_[i], v.stateCount, cached.marginals.data() + at});
+        missingMembers_.push_back({it->second, v.id, familyStrides_[i], v.stateCount, at, 0, 0});
     }
     if (missingMembers_.empty()) {
         return false;
     }
-    std::sort(
-        missingMembers_.begin(), missingMembers_.end(),
-        [](const MissingMember& a, const MissingMember& b) { return a.component < b.component; });
-    for (std::size_t i = 1; i < missingMembers_.size(); ++i) {
-        if (missingMembers_[i].component == missingMembers_[i - 1].component) {
-            return false;  // a joint marginal over both: the general path
-        }
-    }
-    std::span<double> counts = table.values();
     if (missingMembers_.size() == 1) {
+        // The usual case: one member missing, its own marginal.
         const MissingMember& only = missingMembers_.front();
+        if (only.marginalAt == kNotCached ||
+            std::size_t{only.marginalAt} + only.states > cached.marginals.size()) {
+            return false;
+        }
+        const double* marginal = cached.marginals.data() + only.marginalAt;
         for (std::uint32_t s = 0; s < only.states; ++s) {
-            counts[base + s * only.stride] += 1.0 * only.marginal[s];
+            emit(base + s * only.stride, 1.0 * marginal[s]);
         }
         return true;
+    }
+    std::sort(missingMembers_.begin(), missingMembers_.end(),
+              [](const MissingMember& a, const MissingMember& b) {
+                  return a.component != b.component ? a.component < b.component : a.id < b.id;
+              });
+    // Each group's marginal, one after another in groupValues_.
+    groupValues_.clear();
+    groupStarts_.clear();
+    for (std::size_t first = 0; first < missingMembers_.size();) {
+        const std::uint32_t component = missingMembers_[first].component;
+        std::size_t last = first + 1;
+        while (last < missingMembers_.size() && missingMembers_[last].component == component) {
+            ++last;
+        }
+        const std::size_t group = groupStarts_.size();
+        groupStarts_.push_back(groupValues_.size());
+        if (last == first + 1) {
+            MissingMember& only = missingMembers_[first];
+            if (only.marginalAt == kNotCached ||
+                std::size_t{only.marginalAt} + only.states > cached.marginals.size()) {
+                return false;
+            }
+            const double* marginal = cached.marginals.data() + only.marginalAt;
+            groupValues_.insert(groupValues_.end(), marginal, marginal + only.states);
+            only.group = group;
+            only.groupStride = 1;
+        } else {
+            const std::uint32_t joint = cached.jointOf[component];
+            if (joint == kNotCached) {
+                return false;  // no joint kept: the caller eliminates
+            }
+            marginalScope_.clear();
+            for (std::size_t k = first; k < last; ++k) {
+                marginalScope_.push_back({missingMembers_[k].id, missingMembers_[k].states});
+            }
+            if (!marginal_.build(marginalScope_) ||
+                !cached.joints[joint].marginaliseInto(marginal_)) {
+                return false;
+            }
+            for (std::size_t k = first; k < last; ++k) {
+                MissingMember& member = missingMembers_[k];
+                member.group = group;
+                member.groupStride =
+                    marginal_.stride(static_cast<std::uint32_t>(marginal_.positionOf(member.id)));
+            }
+            groupValues_.insert(groupValues_.end(), marginal_.values().begin(),
+                                marginal_.values().end());
+        }
+        first = last;
     }
     // Every combination of the missing members' states, odometer style.
     std::vector<std::uint32_t>& states = odometer_;
     states.assign(missingMembers_.size(), 0);
+    groupCells_.assign(groupStarts_.size(), 0);
     while (true) {
-        double value = 1.0;
         std::uint64_t cell = base;
+        std::fill(groupCells_.begin(), groupCells_.end(), 0);
         for (std::size_t k = 0; k < missingMembers_.size(); ++k) {
-            value *= missingMembers_[k].marginal[states[k]];
-            cell += states[k] * missingMembers_[k].stride;
+            const MissingMember& member = missingMembers_[k];
+            cell += states[k] * member.stride;
+            groupCells_[member.group] += states[k] * member.groupStride;
         }
-        counts[cell] += value;
+        double value = 1.0;
+        for (std::size_t g = 0; g < groupStarts_.size(); ++g) {
+            value *= groupValues_[groupStarts_[g] + groupCells_[g]];
+        }
+        emit(cell, value);
         std::size_t k = 0;
         while (k < states.size() && ++states[k] == missingMembers_[k].states) {
             states[k] = 0;
@@ -228,9 +262,11 @@ bool FamilyCounter::addPosteriors(FamilyTable& table, const std::vector<std::uin
     // The family in list order: the table gave positions from the end of the list.
     family_.clear();
     familyStrides_.clear();
+    familyColumns_.clear();
     for (std::uint32_t p = table.freeCount(); p-- > 0;) {
         family_.push_back({table.idAt(p), table.cardinality(p)});
         familyStrides_.push_back(table.stride(p));
+        familyColumns_.push_back(columnOf(table.idAt(p)));
     }
     if (cacheCells_ > 0 && !prepareCache()) {
         return false;
@@ -499,8 +535,10 @@ bool FamilyCounter::prepareRow(ElementId childId, std::span<const Variable> pare
     row_.faster.assign((q + 1) * caseCount, 0);
     row_.widths.assign(q + 1, 0);
     row_.parentIds.clear();
+    row_.parentStates.clear();
     for (const Variable& v : parents) {
         row_.parentIds.push_back(v.id);
+        row_.parentStates.push_back(v.stateCount);
     }
     std::uint64_t width = child.stateCount;
     row_.widths[q] = width;
@@ -524,7 +562,73 @@ bool FamilyCounter::prepareRow(ElementId childId, std::span<const Variable> pare
     row_.childStates = child.stateCount;
     row_.cellCount = *cellCount;
     row_.ready = true;
+    if (cacheCells_ > 0) {
+        prepareRowPosteriors();
+    }
     return true;
+}
+
+void FamilyCounter::prepareRowPosteriors() {
+    // In a case where a row member is missing and the candidate is observed, the posterior of
+    // the missing members does not depend on the candidate (it is given every observed value):
+    // its cells are kept here once per row, in the row's layout, and each candidate only
+    // moves them by its own state.
+    const std::size_t caseCount = net_.caseTable->caseCount();
+    const std::size_t q = row_.parentIds.size();
+    row_.slowOfCase.clear();
+    row_.spans.clear();
+    row_.cells.clear();
+    row_.values.clear();
+    const std::uint64_t* all = row_.faster.data();
+    for (std::size_t i = 0; i < caseCount; ++i) {
+        if (all[i] < kMissingMark || all[i] >= kSkipMark) {
+            continue;
+        }
+        if (row_.slowOfCase.empty()) {
+            if (!prepareCache()) {
+                return;
+            }
+            row_.slowOfCase.assign(caseCount, -1);
+            family_.clear();
+            familyStrides_.clear();
+            familyColumns_.clear();
+            for (std::size_t j = 0; j < q; ++j) {
+                family_.push_back({row_.parentIds[j], row_.parentStates[j]});
+                familyStrides_.push_back(row_.widths[j + 1]);
+                familyColumns_.push_back(columnOf(row_.parentIds[j]));
+            }
+            family_.push_back({row_.childId, row_.childStates});
+            familyStrides_.push_back(1);
+            familyColumns_.push_back(columnOf(row_.childId));
+        }
+        const std::int32_t entry = cachedCaseOf_[i];
+        const std::size_t begin = row_.cells.size();
+        const bool kept =
+            entry >= 0 && forEachPosteriorCell(i, cachedCases_[static_cast<std::size_t>(entry)],
+                                               [this](std::uint64_t cell, double value) {
+                                                   row_.cells.push_back(cell);
+                                                   row_.values.push_back(value);
+                                               });
+        if (!kept) {
+            row_.cells.resize(begin);
+            row_.values.resize(begin);
+            continue;
+        }
+        row_.slowOfCase[i] = static_cast<std::int32_t>(row_.spans.size());
+        row_.spans.emplace_back(begin, row_.cells.size());
+    }
+    // Each cell split where a candidate would enter, for every place it can take.
+    const std::size_t entries = row_.cells.size();
+    row_.fasterPart.resize((q + 1) * entries);
+    row_.slowerPart.resize((q + 1) * entries);
+    for (std::size_t p = 0; p <= q; ++p) {
+        const std::uint64_t width = row_.widths[p];
+        for (std::size_t e = 0; e < entries; ++e) {
+            const std::uint64_t cell = row_.cells[e];
+            row_.fasterPart[p * entries + e] = cell % width;
+            row_.slowerPart[p * entries + e] = cell - cell % width;
+        }
+    }
 }
 
 bool FamilyCounter::rowFits(ElementId childId, std::span<const ElementId> parents) const {
@@ -564,6 +668,144 @@ std::optional<double> FamilyCounter::rowFamilyScore(const Variable& candidate, P
             visit(faster[i] + lookup[column[i]] + (all[i] - faster[i]) * states);
         }
     });
+}
+
+std::optional<double> FamilyCounter::rowFamilyScoreWithPosteriors(const Variable& candidate,
+                                                                  PriorSetting prior,
+                                                                  bool& tookPosteriors) {
+    tookPosteriors = false;
+    if (!row_.ready || prior < 0 || candidate.stateCount == 0 || cacheCells_ == 0 ||
+        row_.cellCount > kMaxCellCount / candidate.stateCount || candidate.id >= maxCode_.size() ||
+        net_.findNode(candidate.id) == nullptr) {
+        return std::nullopt;
+    }
+    const std::size_t caseCount = net_.caseTable->caseCount();
+    const std::uint64_t states = candidate.stateCount;
+    const std::uint64_t cellCount = row_.cellCount * states;
+    if (cellCount > 4 * static_cast<std::uint64_t>(caseCount) + 1024) {
+        return std::nullopt;
+    }
+    const auto place = static_cast<std::size_t>(
+        std::lower_bound(row_.parentIds.begin(), row_.parentIds.end(), candidate.id) -
+        row_.parentIds.begin());
+    if (place < row_.parentIds.size() && row_.parentIds[place] == candidate.id) {
+        return std::nullopt;  // already a parent
+    }
+    if (!prepareCache()) {
+        return std::nullopt;
+    }
+    // The family as the posterior path reads it: each member with its stride in the table of
+    // [parents with the candidate in id order..., child], the child fastest.
+    family_.clear();
+    familyStrides_.clear();
+    familyColumns_.clear();
+    const auto member = [&](ElementId id, std::uint32_t stateCount, std::uint64_t stride) {
+        family_.push_back({id, stateCount});
+        familyStrides_.push_back(stride);
+        familyColumns_.push_back(columnOf(id));
+    };
+    const std::size_t q = row_.parentIds.size();
+    for (std::size_t j = 0; j <= q; ++j) {
+        if (j == place) {
+            member(candidate.id, candidate.stateCount, row_.widths[place]);
+        }
+        if (j < q) {
+            const std::uint64_t faster = row_.widths[j + 1] * (j < place ? states : 1);
+            member(row_.parentIds[j], row_.parentStates[j], faster);
+        }
+    }
+    member(row_.childId, row_.childStates, 1);
+
+    const std::uint64_t stride = row_.widths[place];
+    const auto span = static_cast<std::int64_t>(maxCode_[candidate.id]);
+    candidateLookup_.resize(2 * static_cast<std::size_t>(span) + 1);
+    std::uint64_t* lookup = candidateLookup_.data() + span;
+    for (std::int64_t code = -span; code <= span; ++code) {
+        const auto state = static_cast<std::uint64_t>((code < 0 ? -code : code) - 1);
+        lookup[code] = code == 0 || state >= candidate.stateCount ? kMissingMark : state * stride;
+    }
+    const CaseTable::StoredCode* column = columnOf(candidate.id);
+    const std::uint64_t* all = row_.faster.data();
+    const std::uint64_t* faster = row_.faster.data() + place * caseCount;
+    // Counted as countObserved and addPosteriors count a family table: the observed cases
+    // tallied, then each other case's posterior added in case order, so the cells carry the
+    // same bits.
+    tally_.assign(cellCount, 0);
+    slowCases_.clear();
+    for (std::size_t i = 0; i < caseCount; ++i) {
+        const std::uint64_t row = all[i];
+        if (row >= kSkipMark) {
+            continue;  // the child was set by intervention
+        }
+        const std::uint64_t own = lookup[column[i]];
+        if (row >= kMissingMark || own >= kMissingMark) {
+            slowCases_.push_back(static_cast<std::uint32_t>(i));
+            continue;
+        }
+        ++tally_[faster[i] + own + (row - faster[i]) * states];
+    }
+    counts_.assign(tally_.begin(), tally_.end());
+    const std::size_t entries = row_.cells.size();
+    const std::uint64_t* fasterPart = row_.fasterPart.data() + place * entries;
+    const std::uint64_t* slowerPart = row_.slowerPart.data() + place * entries;
+    for (std::uint32_t caseIndex : slowCases_) {
+        const std::uint64_t own = lookup[column[caseIndex]];
+        const std::int32_t kept = row_.slowOfCase.empty() ? -1 : row_.slowOfCase[caseIndex];
+        if (kept >= 0 && own < kMissingMark) {
+            const auto [begin, end] = row_.spans[static_cast<std::size_t>(kept)];
+            for (std::size_t e = begin; e < end; ++e) {
+                counts_[fasterPart[e] + own + slowerPart[e] * states] += row_.values[e];
+            }
+            continue;
+        }
+        const std::int32_t entry = cachedCaseOf_[caseIndex];
+        if (entry < 0 ||
+            !addProductPosterior(caseIndex, cachedCases_[static_cast<std::size_t>(entry)],
+                                 counts_)) {
+            return std::nullopt;
+        }
+    }
+    tookPosteriors = !slowCases_.empty();
+    return scoreCounts(counts_, row_.childStates, prior);
+}
+
+double FamilyCounter::scoreCounts(std::span<const double> counts, std::uint32_t r,
+                                  PriorSetting prior) {
+    // familyScore's sums, with the log-gamma terms of whole counts looked up: logGamma of
+    // alpha + n is the same double whether n came from a tally or from added posteriors.
+    const double alpha = cellPrior(prior, counts.size());
+    const std::size_t caseCount = net_.caseTable->caseCount();
+    if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
+        logGammaRuns_.clear();
+    }
+    const LogGammaRun& cellTerms = logGammaRun(alpha, caseCount);
+    const LogGammaRun& blockTerms = logGammaRun(static_cast<double>(r) * alpha, caseCount);
+    const auto term = [](const LogGammaRun& run, double count) {
+        const auto whole = static_cast<std::size_t>(count);
+        return static_cast<double>(whole) == count && whole < run.shifted.size()
+                   ? run.shifted[whole]
+                   : logGamma(run.base + count);
+    };
+    const double logGammaAlpha = cellTerms.shifted[0];
+    const double logGammaRAlpha = blockTerms.shifted[0];
+    double total = 0.0;
+    for (std::size_t start = 0; start + r <= counts.size(); start += r) {
+        double n = 0.0;
+        double score = 0.0;
+        bool counted = false;
+        for (std::uint32_t k = 0; k < r; ++k) {
+            const double c = counts[start + k];
+            if (c != 0.0) {
+                counted = true;
+                n += c;
+                score += term(cellTerms, c) - logGammaAlpha;
+            }
+        }
+        if (counted) {
+            total += score + logGammaRAlpha - term(blockTerms, n);
+        }
+    }
+    return total;
 }
 
 const FamilyCounter::LogGammaRun& FamilyCounter::logGammaRun(double base, std::size_t length) {

@@ -26,6 +26,10 @@ class FamilyCounter {
   public:
     // Total cells of the component posteriors cached over all cases.
     static constexpr std::uint64_t kDefaultCacheCells = std::uint64_t{1} << 23;
+    // Largest component joint cached as one table. A family that holds two missing members of
+    // a component without a joint is counted by elimination over the network, which costs
+    // more per case than summing even a large joint; the cache's total bounds the memory.
+    static constexpr std::uint64_t kLargestCachedJoint = std::uint64_t{1} << 20;
 
     // cacheCells bounds the memory of the cached component posteriors; 0 caches nothing, and
     // every posterior is then computed by elimination.
@@ -60,6 +64,14 @@ class FamilyCounter {
     // The prepared row is for this child and these parent ids (ascending).
     bool rowFits(ElementId childId, std::span<const ElementId> parents) const;
     std::optional<double> rowFamilyScore(const Variable& candidate, PriorSetting prior);
+    // The same for a row some of whose members miss values: the observed cases are tallied
+    // as above, every other case adds the product of its missing members' cached marginals.
+    // The same bits as count and familyScore of the same family. Nothing when a case needs
+    // more (two missing members in one component, or a case not cached), or the table is far
+    // larger than the cases; the caller then counts the family in full. tookPosteriors tells
+    // whether the counts depend on the parameters.
+    std::optional<double> rowFamilyScoreWithPosteriors(const Variable& candidate,
+                                                       PriorSetting prior, bool& tookPosteriors);
 
   private:
     bool prepare();
@@ -73,6 +85,9 @@ class FamilyCounter {
     template <typename Walk>
     std::optional<double> scoreCountedCells(std::uint64_t cellCount, std::uint32_t r,
                                             PriorSetting prior, Walk&& walk);
+    // familyScore of a table of counts (the child fastest, r states), its log-gamma terms of
+    // whole counts looked up.
+    double scoreCounts(std::span<const double> counts, std::uint32_t r, PriorSetting prior);
     // Lookup tables from each member's codes to its share of the cell index.
     bool planLookups(ElementId childId, std::span<const ElementId> ids,
                      std::span<const std::uint32_t> cardinalities,
@@ -117,8 +132,20 @@ class FamilyCounter {
         std::uint32_t childStates = 0;
         std::uint64_t cellCount = 0;        // of the family without a candidate
         std::vector<ElementId> parentIds;   // ascending
+        std::vector<std::uint32_t> parentStates;
         std::vector<std::uint64_t> faster;  // (parents + 1) x cases
         std::vector<std::uint64_t> widths;  // parents + 1
+        // The cached posterior cells of the row's missing members, per case that misses one:
+        // slowOfCase (by case; empty when no case does) indexes spans, -1 where the case needs
+        // the general path; each cell also split at every place a candidate can take
+        // ((parents + 1) x cells: the share of the members faster than the candidate, and the
+        // rest).
+        std::vector<std::int32_t> slowOfCase;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        std::vector<std::uint64_t> cells;
+        std::vector<double> values;
+        std::vector<std::uint64_t> fasterPart;
+        std::vector<std::uint64_t> slowerPart;
     };
     PreparedRow row_;
     std::vector<std::uint64_t> candidateLookup_;
@@ -150,30 +177,46 @@ class FamilyCounter {
     // The cache. Between two re-estimations the parameters of the network are fixed, so the
     // posterior of a case's missing values is computed once for every candidate family.
     struct CachedCase {
-        std::vector<std::pair<ElementId, std::uint32_t>> componentOf;  // by id; kNotCached
-        std::vector<Potential> joints;                                 // members ascending
+        std::vector<std::pair<ElementId, std::uint32_t>> componentOf;  // by id: its component
+        std::vector<std::uint32_t> jointOf;  // by component: index into joints, or kNotCached
+        std::vector<Potential> joints;       // members ascending
         // Parallel to componentOf: where each cached member's own marginal starts in marginals.
         std::vector<std::uint32_t> marginalAt;
         std::vector<double> marginals;
     };
-    // A missing family member in one case: its component, its stride in the family table and
-    // its marginal.
+    // A missing family member in one case: its component, its stride in the family table,
+    // where its own marginal starts in the cached marginals, and the group (the family's
+    // missing members of its component) whose marginal it reads, with its stride there.
     struct MissingMember {
         std::uint32_t component;
+        ElementId id;
         std::uint64_t stride;
         std::uint32_t states;
-        const double* marginal;
+        std::uint32_t marginalAt;
+        std::size_t group;
+        std::uint64_t groupStride;
     };
-    // The family posterior of a case whose missing members lie in different components, added
-    // straight into the table; false when the case needs the general path.
-    bool addProductPosterior(std::size_t caseIndex, const CachedCase& cached, FamilyTable& table);
+    // The family posterior of a case from its cached components, added straight into counts
+    // (a table of the family, laid out by familyStrides_); false when a missing member's
+    // component has no cached joint and the case needs elimination.
+    bool addProductPosterior(std::size_t caseIndex, const CachedCase& cached,
+                             std::span<double> counts);
+    // The same cells and values, each handed to emit(cell, value) in the order they are added.
+    template <typename Emit>
+    bool forEachPosteriorCell(std::size_t caseIndex, const CachedCase& cached, Emit&& emit);
+    // Keeps the posterior cells of the prepared row's own missing members (see PreparedRow).
+    void prepareRowPosteriors();
     static constexpr std::uint32_t kNotCached = 0xffffffffu;
     std::uint64_t cacheCells_;
     bool cacheReady_ = false;
     std::vector<std::int32_t> cachedCaseOf_;  // by case: index into cachedCases_, or -1
     std::vector<CachedCase> cachedCases_;
-    std::vector<std::pair<std::uint32_t, ElementId>> grouped_;
     std::vector<std::uint64_t> familyStrides_;  // parallel to family_
+    std::vector<double> groupValues_;
+    std::vector<std::size_t> groupStarts_;
+    std::vector<std::uint64_t> groupCells_;
+    std::vector<const CaseTable::StoredCode*> familyColumns_;  // parallel to family_
+    std::vector<double> counts_;
     std::vector<MissingMember> missingMembers_;
     std::vector<std::uint32_t> odometer_;
     std::vector<Variable> marginalScope_;

@@ -210,9 +210,9 @@ std::optional<double> StructureSearch::addedScore(CandidateRow& row, ElementId c
     if (entry.generation != kParameterFree && entry.generation != statsGeneration_) {
         withCandidate_.assign(parents.begin(), parents.end());
         withCandidate_.push_back(candidate);
-        // A fully observed family is counted as part of its row, not looked up: the lookup
-        // would cost as much. Otherwise the family may have been scored as some node's family
-        // since the last statsNet, and counting it with posteriors is dear.
+        // A family is counted as part of its row, not looked up: the lookup would cost about
+        // as much, cached posteriors included. Only a family the row cannot count (a case
+        // needing a joint posterior) is looked up before it is counted in full.
         std::optional<CachedScore> family = rowScore(row, childId, candidate);
         if (!family) {
             keyFamily(childId, withCandidate_, row.prior);
@@ -233,18 +233,18 @@ std::optional<StructureSearch::CachedScore> StructureSearch::rowScore(const Cand
                                                                       ElementId candidate) {
     const BnNode* child = net_.findBnNode(childId);
     const BnNode* added = net_.findBnNode(candidate);
-    if (counter_ == nullptr || row.prior < 0 || child == nullptr || added == nullptr ||
-        !countedInEveryCase(childId) || !countedInEveryCase(candidate)) {
+    if (counter_ == nullptr || row.prior < 0 || child == nullptr || added == nullptr) {
         return std::nullopt;
     }
+    bool observed = countedInEveryCase(childId) && countedInEveryCase(candidate);
     std::uint64_t cells = std::uint64_t{child->stateCount()} * added->stateCount();
     rowVariables_.clear();
     for (ElementId id : row.parents) {
         const BnNode* parent = net_.findBnNode(id);
-        if (parent == nullptr || !countedInEveryCase(id) || parent->stateCount() == 0 ||
-            cells > kMaxSearchFamilyCells) {
+        if (parent == nullptr || parent->stateCount() == 0 || cells > kMaxSearchFamilyCells) {
             return std::nullopt;
         }
+        observed = observed && countedInEveryCase(id);
         cells *= parent->stateCount();
         rowVariables_.push_back(parent->variable());
     }
@@ -255,12 +255,18 @@ std::optional<StructureSearch::CachedScore> StructureSearch::rowScore(const Cand
         !counter_->prepareRow(childId, rowVariables_, child->variable())) {
         return std::nullopt;
     }
-    const std::optional<double> score = counter_->rowFamilyScore(added->variable(), row.prior);
+    // A family with a member missing somewhere takes the cached posteriors of its cases that
+    // miss one; it depends on the parameters only when some case did.
+    bool tookPosteriors = false;
+    const std::optional<double> score =
+        observed ? counter_->rowFamilyScore(added->variable(), row.prior)
+                 : counter_->rowFamilyScoreWithPosteriors(added->variable(), row.prior,
+                                                          tookPosteriors);
     if (!score) {
         return std::nullopt;
     }
     ++computed_;
-    return CachedScore{score, true};
+    return CachedScore{score, !tookPosteriors};
 }
 
 GraphEdge* StructureSearch::edgeBetween(const BnNode& from, const BnNode& to) const {

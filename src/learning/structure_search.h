@@ -135,8 +135,9 @@ class StructureSearch {
     static constexpr std::uint32_t kParameterFree = 1;
     // The child's row, emptied first when it was kept for another parent set or prior.
     CandidateRow& rowFor(ElementId childId, std::span<const ElementId> parents);
-    // The score of the row's family with candidate added, by the counter's row scorer, when
-    // every member is observed in every case; nothing when it needs the general path.
+    // The score of the row's family with candidate added, by the counter's row scorers (with
+    // the cached posteriors of cases that miss a member); nothing when it needs the general
+    // path.
     std::optional<CachedScore> rowScore(const CandidateRow& row, ElementId childId,
                                         ElementId candidate);
     // Score of the child's family (parents) with candidate added, from the row.

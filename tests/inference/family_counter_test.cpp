@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "inference/family_counter.h"
+#include "inference/family_score.h"
 #include "support/random_network.h"
 
 namespace quillmap {
@@ -146,6 +147,64 @@ TEST(CountFamily, CachedComponentPosteriorsEqualElimination) {
                 EXPECT_NEAR(fromSmallCache[i], expected[i], 1e-9) << seed << " " << trial;
             }
         }
+    }
+}
+
+// A child's candidate families scored as a row (its parents laid out once, each candidate's
+// missing cases from the cached posteriors) give the very bits of counting each family into a
+// table and scoring it; with a cache too small for every case, the row either declines or
+// agrees with elimination.
+TEST(CountFamily, RowScoresWithMissingValuesEqualCountedTables) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        auto net = testing::randomNetwork(rng, 9, 0.35);
+        testing::bindRandomCases(rng, *net, 60, 0.25, seed % 2 == 0 ? 0.1 : 0.0);
+        FamilyCounter cached(*net);
+        FamilyCounter partlyCached(*net, 40);
+        FamilyCounter eliminating(*net, 0);
+        std::vector<Variable> nodes;
+        for (const BnNode* node : net->bnNodes()) {
+            nodes.push_back(node->variable());
+        }
+        int declined = 0;
+        for (int trial = 0; trial < 6; ++trial) {
+            std::shuffle(nodes.begin(), nodes.end(), rng);
+            const Variable child = nodes.front();
+            std::vector<Variable> parents(nodes.begin() + 1,
+                                          nodes.begin() + 1 + static_cast<std::ptrdiff_t>(trial % 3));
+            std::sort(parents.begin(), parents.end(),
+                      [](const Variable& a, const Variable& b) { return a.id < b.id; });
+            ASSERT_TRUE(cached.prepareRow(child.id, parents, child));
+            ASSERT_TRUE(partlyCached.prepareRow(child.id, parents, child));
+            for (std::size_t k = 1 + parents.size(); k < nodes.size(); ++k) {
+                const Variable candidate = nodes[k];
+                std::vector<Variable> family = parents;
+                family.push_back(candidate);
+                std::sort(family.begin(), family.end(),
+                          [](const Variable& a, const Variable& b) { return a.id < b.id; });
+                family.push_back(child);
+                FamilyTable table;
+                ASSERT_TRUE(table.buildFamily(family, child));
+                ASSERT_TRUE(cached.count(child.id, table));
+                bool tookPosteriors = false;
+                const std::optional<double> row =
+                    cached.rowFamilyScoreWithPosteriors(candidate, 0, tookPosteriors);
+                ASSERT_TRUE(row) << seed << " " << trial;
+                EXPECT_EQ(*row, familyScore(table, 0)) << seed << " " << trial;
+
+                FamilyTable exact;
+                ASSERT_TRUE(exact.buildFamily(family, child));
+                ASSERT_TRUE(eliminating.count(child.id, exact));
+                const std::optional<double> partial =
+                    partlyCached.rowFamilyScoreWithPosteriors(candidate, 5, tookPosteriors);
+                if (partial) {
+                    EXPECT_NEAR(*partial, familyScore(exact, 5), 1e-9) << seed << " " << trial;
+                } else {
+                    ++declined;
+                }
+            }
+        }
+        EXPECT_LT(declined, 60) << seed;
     }
 }
 

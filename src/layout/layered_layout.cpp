@@ -57,7 +57,7 @@ namespace {
 // The centres Graphviz's dot gives the nodes, in node order, y growing downwards; false when
 // the layout fails.
 bool dotLayers(CanvasNet& net, const std::vector<PlacedNode>& sizes,
-               std::vector<PlacedNode>& positions) {
+               std::vector<PlacedNode>& positions, std::vector<EdgeRoute>& routes) {
     const std::lock_guard<std::mutex> lock(graphvizMutex);
     std::unique_ptr<GVC_t, ContextDeleter> context(gvContext());
     if (!context) {
@@ -93,14 +93,17 @@ bool dotLayers(CanvasNet& net, const std::vector<PlacedNode>& sizes,
         setAttribute(drawn, "height", inches(std::max(size.height, 1)));
         placed[node->id()] = drawn;
     }
+    std::vector<std::pair<Agedge_t*, const CanvasEdge*>> drawnEdges;
     for (CanvasEdge* edge : net.canvasEdges()) {
         if (edge->from() == nullptr || edge->to() == nullptr) {
             continue;
         }
-        if (agedge(graph.get(), placed[edge->from()->id()], placed[edge->to()->id()], nullptr, 1) ==
-            nullptr) {
+        Agedge_t* drawn =
+            agedge(graph.get(), placed[edge->from()->id()], placed[edge->to()->id()], nullptr, 1);
+        if (drawn == nullptr) {
             return false;
         }
+        drawnEdges.emplace_back(drawn, edge);
     }
     if (gvLayout(context.get(), graph.get(), "dot") != 0) {
         return false;
@@ -114,13 +117,34 @@ bool dotLayers(CanvasNet& net, const std::vector<PlacedNode>& sizes,
         positions[index].y = -at.y * kCanvasUnitsPerInch / kPointsPerInch;
         ++index;
     }
+    const auto canvasPoint = [](pointf p) {
+        return LayoutPoint{p.x * kCanvasUnitsPerInch / kPointsPerInch,
+                           -p.y * kCanvasUnitsPerInch / kPointsPerInch};
+    };
+    routes.clear();
+    for (const auto& [drawn, edge] : drawnEdges) {
+        const splines* spline = ED_spl(drawn);
+        if (spline == nullptr || spline->size < 1 || spline->list[0].size < 4) {
+            continue;
+        }
+        const bezier& piece = spline->list[0];
+        EdgeRoute route{edge->from()->id(), edge->to()->id(), {}, std::nullopt};
+        for (int i = 0; i < piece.size; ++i) {
+            route.points.push_back(canvasPoint(piece.list[i]));
+        }
+        if (piece.eflag != 0) {
+            route.tip = canvasPoint(piece.ep);
+        }
+        routes.push_back(std::move(route));
+    }
     gvFreeLayout(context.get(), graph.get());
     return true;
 }
 
 }  // namespace
 
-bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape) {
+bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape,
+                    std::vector<EdgeRoute>* routes) {
     if (net.nodeCount() == 0) {
         return true;
     }
@@ -132,13 +156,17 @@ bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape) 
         sizes.push_back({0, 0, size.width, size.height});
     }
     std::vector<PlacedNode> positions;
+    std::vector<EdgeRoute> drawnRoutes;
     if (net.nodeCount() > kQuickLayoutAbove) {
         positions = quickLayers(nodes, sizes);
-    } else if (!dotLayers(net, sizes, positions)) {
+    } else if (!dotLayers(net, sizes, positions, drawnRoutes)) {
         return false;
     }
-    foldWideLayers(positions, windowShape);
-    foldTallDrawing(positions, windowShape);
+    // Folding moves nodes away from the routes Graphviz drew between them.
+    const bool folded = foldWideLayers(positions, windowShape);
+    if (foldTallDrawing(positions, windowShape) || folded) {
+        drawnRoutes.clear();
+    }
     double left = 0;
     double top = 0;
     bool first = true;
@@ -153,6 +181,19 @@ bool arrangeLayered(CanvasNet& net, const NodeSizer& sizer, double windowShape) 
         auto& canvasNode = static_cast<CanvasNode&>(*nodes[i]);
         canvasNode.x = static_cast<std::int32_t>(std::lround(positions[i].x - left + kMargin));
         canvasNode.y = static_cast<std::int32_t>(std::lround(positions[i].y - top + kMargin));
+    }
+    if (routes != nullptr) {
+        const auto shift = [&](LayoutPoint& p) {
+            p.x += kMargin - left;
+            p.y += kMargin - top;
+        };
+        for (EdgeRoute& route : drawnRoutes) {
+            std::for_each(route.points.begin(), route.points.end(), shift);
+            if (route.tip) {
+                shift(*route.tip);
+            }
+        }
+        *routes = std::move(drawnRoutes);
     }
     return true;
 }

@@ -12,8 +12,10 @@ namespace {
 constexpr double kNodeGap = 18;
 constexpr double kRowGap = 22;
 constexpr double kLayerGap = 50;
-// A drawing this much wider than the window is folded.
+// A drawing this much wider (or taller) than the window is folded, once it is this large: a
+// small drawing fits a window as it is.
 constexpr double kFoldAbove = 1.5;
+constexpr double kFoldBeyond = 1200;
 
 struct Bounds {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -32,15 +34,15 @@ Bounds boundsOf(const std::vector<PlacedNode>& nodes) {
 
 }  // namespace
 
-void foldWideLayers(std::vector<PlacedNode>& nodes, double windowShape) {
+bool foldWideLayers(std::vector<PlacedNode>& nodes, double windowShape) {
     if (windowShape <= 0 || nodes.size() < 2) {
-        return;
+        return false;
     }
     const Bounds before = boundsOf(nodes);
     const double width = before.right - before.left;
     const double height = std::max(before.bottom - before.top, 1.0);
-    if (width / height <= windowShape * kFoldAbove) {
-        return;
+    if (width <= kFoldBeyond || width / height <= windowShape * kFoldAbove) {
+        return false;
     }
     // The layers, top to bottom, each with its nodes left to right.
     std::map<double, std::vector<std::size_t>> layers;
@@ -90,17 +92,18 @@ void foldWideLayers(std::vector<PlacedNode>& nodes, double windowShape) {
         }
         y += kLayerGap - kRowGap;
     }
+    return true;
 }
 
-void foldTallDrawing(std::vector<PlacedNode>& nodes, double windowShape) {
+bool foldTallDrawing(std::vector<PlacedNode>& nodes, double windowShape) {
     if (windowShape <= 0 || nodes.size() < 2) {
-        return;
+        return false;
     }
     const Bounds before = boundsOf(nodes);
     const double width = std::max(before.right - before.left, 1.0);
     const double height = before.bottom - before.top;
-    if (height / width <= kFoldAbove / windowShape) {
-        return;
+    if (height <= kFoldBeyond || height / width <= kFoldAbove / windowShape) {
+        return false;
     }
     std::map<double, std::vector<std::size_t>> layers;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -123,6 +126,7 @@ void foldTallDrawing(std::vector<PlacedNode>& nodes, double windowShape) {
         }
         ++layer;
     }
+    return true;
 }
 
 }  // namespace quillmap

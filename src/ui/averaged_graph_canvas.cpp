@@ -113,7 +113,7 @@ void AveragedGraphCanvas::paintEvent(QPaintEvent* event) {
     }
     const QRect area = canvasAreaOf(event->rect(), zoom_);
     painter.scale(zoom_, zoom_);
-    AveragedGraphPainter(shapes_).paint(painter, document_.core().averaged(), threshold_,
+    AveragedGraphPainter(shapes_, &routes_).paint(painter, document_.core().averaged(), threshold_,
                                         document_.selection(), area);
 }
 
@@ -196,7 +196,8 @@ QString AveragedGraphCanvas::edgeTipAt(QPoint p) const {
         return {};
     }
     const AveragedNetwork& averaged = document_.core().averaged();
-    const auto shown = AveragedGraphPainter(shapes_).edgeAt(averaged, threshold_, toCanvas(p));
+    const auto shown =
+        AveragedGraphPainter(shapes_, &routes_).edgeAt(averaged, threshold_, toCanvas(p));
     if (!shown) {
         return {};
     }
@@ -217,9 +218,12 @@ bool AveragedGraphCanvas::arrangeNodes(QSize window) {
     const LayoutRun offThisThread = [this](const std::function<bool()>& layout) {
         return document_.runWithoutInterruption(QStringLiteral("Arranging nodes..."), layout);
     };
-    if (!arrangeAveragedNodes(averaged, *reference, threshold_, shapes_, window, offThisThread)) {
+    std::vector<EdgeRoute> routes;
+    if (!arrangeAveragedNodes(averaged, *reference, threshold_, shapes_, window, offThisThread,
+                              &routes)) {
         return false;
     }
+    routes_.take(std::move(routes), [&averaged](ElementId id) { return averaged.findNode(id); });
     document_.setModified(true);
     fitToWindow();
     return true;

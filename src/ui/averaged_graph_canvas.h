@@ -8,6 +8,7 @@
 
 #include "ui/averaged_graph_painter.h"
 #include "ui/canvas_painter.h"
+#include "ui/edge_routes.h"
 
 namespace quillmap {
 
@@ -35,6 +36,8 @@ class AveragedGraphCanvas : public QWidget {
     // Sizes the widget to the drawing at the current zoom.
     void fitToDrawing();
     const CanvasShapes& shapes() const { return shapes_; }
+    // The edge routes of the last Arrange Nodes.
+    const EdgeRoutes& routes() const { return routes_; }
 
     // The scroll area the canvas lives in; zooming keeps points under the pointer through it.
     void setScrollArea(QScrollArea* scroll) { scroll_ = scroll; }
@@ -63,6 +66,7 @@ class AveragedGraphCanvas : public QWidget {
     CMatrixReprentDoc& document_;
     FontTextMeasure measure_;
     CanvasShapes shapes_;
+    EdgeRoutes routes_;
     double threshold_ = kDefaultThreshold;
     double zoom_ = 1.0;
     QPointer<QScrollArea> scroll_;

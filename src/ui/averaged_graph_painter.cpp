@@ -84,7 +84,7 @@ void AveragedGraphPainter::paint(QPainter& painter, const AveragedNetwork& avera
     painter.fillRect(area, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setFont(canvasFont());
-    const CanvasPainter canvas(shapes_);
+    const CanvasPainter canvas(shapes_, routes_);
     // Only what reaches into area is drawn: on a large network the window shows a small part.
     const auto visible = [&area](const CanvasRect& r) {
         return r.right >= area.left() && r.left <= area.right() + 1 && r.bottom >= area.top() &&
@@ -94,6 +94,14 @@ void AveragedGraphPainter::paint(QPainter& painter, const AveragedNetwork& avera
         const CanvasNode* from = averaged.findNode(shown.edge.from);
         const CanvasNode* to = averaged.findNode(shown.edge.to);
         if (from == nullptr || to == nullptr) {
+            continue;
+        }
+        if (const EdgeRoute* route = routes_ != nullptr
+                                         ? routes_->find(shown.edge.from, *from, shown.edge.to, *to)
+                                         : nullptr) {
+            if (visible(CanvasPainter::routeBounds(*route))) {
+                canvas.drawRoute(painter, *route, shown.edge.confidence, DrawMode::Normal);
+            }
             continue;
         }
         const CanvasRect a = shapes_.boundingRect(*from);
@@ -207,10 +215,10 @@ void drawAveragedLegend(QPainter& painter, const AveragedLegend& legend, QPoint 
 bool writeAveragedPicture(const AveragedNetwork& averaged, double threshold,
                           const std::vector<ElementId>& selection,
                           const std::filesystem::path& path, int scale, std::string& reason,
-                          const AveragedLegend* legend) {
+                          const AveragedLegend* legend, const EdgeRoutes* routes) {
     const FontTextMeasure measure(canvasFont());
     const CanvasShapes shapes(measure);
-    const AveragedGraphPainter painter(shapes);
+    const AveragedGraphPainter painter(shapes, routes);
     const QRect drawing = averagedPictureArea(averaged);
     QRect area = drawing;
     if (legend != nullptr) {

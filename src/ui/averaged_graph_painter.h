@@ -10,6 +10,7 @@
 
 #include "averaging/averaged_network.h"
 #include "ui/canvas_shapes.h"
+#include "ui/edge_routes.h"
 
 class QPainter;
 
@@ -46,7 +47,9 @@ std::vector<std::size_t> confidenceHistogram(const AveragedNetwork& averaged, st
 // Draws an averaged network with the canvas's shapes and geometry.
 class AveragedGraphPainter {
   public:
-    explicit AveragedGraphPainter(const CanvasShapes& shapes) : shapes_(shapes) {}
+    // Edges with a route of the last arrangement are drawn along it while their nodes stay put.
+    explicit AveragedGraphPainter(const CanvasShapes& shapes, const EdgeRoutes* routes = nullptr)
+        : shapes_(shapes), routes_(routes) {}
 
     // Fills area with white, then draws the shown edges, every node, and the selected nodes
     // over them.
@@ -64,6 +67,7 @@ class AveragedGraphPainter {
 
   private:
     const CanvasShapes& shapes_;
+    const EdgeRoutes* routes_;
 };
 
 // The part of the canvas a picture of the averaged network shows (as for a network).
@@ -94,6 +98,7 @@ std::string priorSettingText(PriorSetting prior);
 bool writeAveragedPicture(const AveragedNetwork& averaged, double threshold,
                           const std::vector<ElementId>& selection,
                           const std::filesystem::path& path, int scale, std::string& reason,
-                          const AveragedLegend* legend = nullptr);
+                          const AveragedLegend* legend = nullptr,
+                          const EdgeRoutes* routes = nullptr);
 
 }  // namespace quillmap

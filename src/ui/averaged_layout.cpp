@@ -13,7 +13,8 @@ double windowShape(QSize window) {
 }
 
 bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
-                          const CanvasShapes& shapes, QSize window, const LayoutRun& run) {
+                          const CanvasShapes& shapes, QSize window, const LayoutRun& run,
+                          std::vector<EdgeRoute>* routes) {
     if (averaged.nodes().empty()) {
         return false;
     }
@@ -46,7 +47,7 @@ bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference,
     const double shape = windowShape(window);
     const bool arranged = run([&] {
         return arrangeLayered(
-            layout, [&sizes](const BnNode& node) { return sizes.at(&node); }, shape);
+            layout, [&sizes](const BnNode& node) { return sizes.at(&node); }, shape, routes);
     });
     if (!arranged) {
         return false;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "averaging/averaged_network.h"
+#include "layout/layered_layout.h"
 #include "model/bayes_net.h"
 #include "ui/canvas_shapes.h"
 
@@ -15,12 +16,13 @@ namespace quillmap {
 // positions unchanged, when there are no nodes or the layout fails. Layers much wider than a
 // window of the given size are folded into rows (an empty size: any shape). The layout itself
 // (which reads neither the averaged network nor the shapes) goes through run, which may take it
-// to another thread.
+// to another thread. routes receives the edge routes of the layout, keyed by the averaged ids.
 using LayoutRun = std::function<bool(const std::function<bool()>& layout)>;
 bool arrangeAveragedNodes(
     AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
     const CanvasShapes& shapes, QSize window = {},
-    const LayoutRun& run = [](const std::function<bool()>& layout) { return layout(); });
+    const LayoutRun& run = [](const std::function<bool()>& layout) { return layout(); },
+    std::vector<EdgeRoute>* routes = nullptr);
 
 // The shape (width over height) of a window to lay out for; 0 for an empty size.
 double windowShape(QSize window);

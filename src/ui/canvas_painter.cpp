@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
 
 namespace quillmap {
@@ -154,6 +156,66 @@ void CanvasPainter::drawEdgeBetween(QPainter& painter, double thickness, bool di
     }
 }
 
+CanvasRect CanvasPainter::routeBounds(const EdgeRoute& route) {
+    double left = route.points.front().x;
+    double right = left;
+    double top = route.points.front().y;
+    double bottom = top;
+    const auto include = [&](const LayoutPoint& p) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    };
+    std::for_each(route.points.begin(), route.points.end(), include);
+    if (route.tip) {
+        include(*route.tip);
+    }
+    return {static_cast<std::int32_t>(std::floor(left)) - 12,
+            static_cast<std::int32_t>(std::floor(top)) - 12,
+            static_cast<std::int32_t>(std::ceil(right)) + 12,
+            static_cast<std::int32_t>(std::ceil(bottom)) + 12};
+}
+
+void CanvasPainter::drawRoute(QPainter& painter, const EdgeRoute& route, double thickness,
+                              DrawMode mode) const {
+    painter.save();
+    painter.setPen(QPen(Qt::black, edgePenWidth(thickness)));
+    QPainterPath path(QPointF(route.points.front().x, route.points.front().y));
+    for (std::size_t i = 1; i + 2 < route.points.size(); i += 3) {
+        path.cubicTo(QPointF(route.points[i].x, route.points[i].y),
+                     QPointF(route.points[i + 1].x, route.points[i + 1].y),
+                     QPointF(route.points[i + 2].x, route.points[i + 2].y));
+    }
+    painter.strokePath(path, painter.pen());
+    // The arrowhead points from the end of the curve to the tip the layout left room for, or
+    // along the curve's last piece.
+    const LayoutPoint& last = route.points.back();
+    const LayoutPoint& before = route.points[route.points.size() - 2];
+    const LayoutPoint tip = route.tip.value_or(last);
+    const LayoutPoint base = route.tip ? last : before;
+    const auto toCanvas = [](const LayoutPoint& p) {
+        return CanvasPoint{static_cast<std::int32_t>(std::lround(p.x)),
+                           static_cast<std::int32_t>(std::lround(p.y))};
+    };
+    if (route.tip) {
+        painter.drawLine(QPointF(last.x, last.y), QPointF(tip.x, tip.y));
+    }
+    if (toCanvas(base) != toCanvas(tip)) {
+        const Arrowhead head = arrowhead(toCanvas(base), toCanvas(tip), false);
+        painter.setBrush(Qt::black);
+        painter.drawPolygon(QPolygon({toQPoint(toCanvas(tip)), toQPoint(head.q1), toQPoint(head.q2)}));
+    }
+    if (mode == DrawMode::Selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kRed);
+        for (const CanvasPoint end : {toCanvas(route.points.front()), toCanvas(tip)}) {
+            painter.drawRect(QRect(end.x - 3, end.y - 3, 6, 6));
+        }
+    }
+    painter.restore();
+}
+
 void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
                                  const std::vector<GraphElement*>& selection,
                                  const QRect& area) const {
@@ -179,9 +241,20 @@ void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
         return edgeEnds(rects[from.id()], CanvasShapes::centre(from), rects[to.id()],
                         CanvasShapes::centre(to));
     };
+    const auto routeOf = [this](const GraphEdge& edge) -> const EdgeRoute* {
+        if (routes_ == nullptr || routes_->empty()) {
+            return nullptr;
+        }
+        return routes_->find(edge.from()->id(), asCanvasNode(*edge.from()), edge.to()->id(),
+                             asCanvasNode(*edge.to()));
+    };
     painter.setPen(QPen(Qt::black, 0));
     for (CanvasEdge* edge : net.canvasEdges()) {
-        if (const auto ends = endsOf(*edge)) {
+        if (const EdgeRoute* route = routeOf(*edge)) {
+            if (visible(routeBounds(*route))) {
+                drawRoute(painter, *route, edge->thickness(), DrawMode::Normal);
+            }
+        } else if (const auto ends = endsOf(*edge)) {
             drawEdgeBetween(painter, edge->thickness(), edge->directed(), *ends, DrawMode::Normal);
         }
     }
@@ -195,6 +268,9 @@ void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
     for (GraphElement* shape : selection) {
         if (const auto* node = dynamic_cast<const CanvasNode*>(shape)) {
             drawNodeIn(painter, *node, rects[node->id()], DrawMode::Selected);
+        } else if (const EdgeRoute* route = routeOf(static_cast<const GraphEdge&>(*shape))) {
+            drawRoute(painter, *route, static_cast<const GraphEdge&>(*shape).thickness(),
+                      DrawMode::Selected);
         } else if (const auto ends = endsOf(static_cast<const GraphEdge&>(*shape))) {
             painter.save();
             const auto& edge = static_cast<const GraphEdge&>(*shape);

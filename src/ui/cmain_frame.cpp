@@ -874,7 +874,7 @@ void CMainFrame::exportPicture() {
         // Three picture units per canvas unit, as for a network: about 300 dots per inch.
         if (!writeAveragedPicture(core.averaged(), averagedView->threshold(),
                                   averaged_->selection(), path.toStdString(), 3, reason,
-                                  &legend)) {
+                                  &legend, &averagedView->canvas().routes())) {
             prompter_.message(Severity::Error, reason);
         }
         return;

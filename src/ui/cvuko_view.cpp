@@ -208,7 +208,7 @@ CVukoView::CVukoView(CVukoDoc& document, ApplicationState& state, DialogServices
       services_(std::move(services)),
       measure_(canvasFont()),
       shapes_(measure_),
-      painter_(shapes_) {
+      painter_(shapes_, &routes_) {
     setWindowTitle(QStringLiteral("Canvas "));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -677,10 +677,19 @@ bool CVukoView::arrangeForWindow(CanvasNet& net) {
         sizes.emplace(node, LayoutSize{r.right - r.left, r.bottom - r.top});
     }
     const double shape = windowShape(scroll_->viewport()->size());
-    return document_.runWithoutInterruption(QStringLiteral("Arranging nodes..."), [&] {
-        return arrangeLayered(
-            net, [&sizes](const BnNode& node) { return sizes.at(&node); }, shape);
-    });
+    std::vector<EdgeRoute> routes;
+    const bool arranged =
+        document_.runWithoutInterruption(QStringLiteral("Arranging nodes..."), [&] {
+            return arrangeLayered(
+                net, [&sizes](const BnNode& node) { return sizes.at(&node); }, shape, &routes);
+        });
+    if (arranged) {
+        // Edges follow the routes Graphviz drew round the nodes in their way.
+        routes_.take(std::move(routes), [&net](ElementId id) {
+            return static_cast<const CanvasNode*>(static_cast<const BnNode*>(net.findNode(id)));
+        });
+    }
+    return arranged;
 }
 
 void CVukoView::printTo(QPrinter& printer) {
@@ -729,7 +738,7 @@ bool CVukoView::exportPicture(const QString& path) {
     }
     std::string reason;
     // Three device units per canvas unit: about 300 dots per inch from a 96 dots-per-inch screen.
-    if (!writePicture(*net, {}, path.toStdString(), 3, reason)) {
+    if (!writePicture(*net, {}, path.toStdString(), 3, reason, &routes_)) {
         document_.prompter().message(Severity::Error, reason);
         return false;
     }

@@ -67,6 +67,7 @@ class CVukoView : public QWidget {
 
     CVukoDoc& document() { return document_; }
     const CanvasShapes& shapes() const { return shapes_; }
+    const EdgeRoutes& routes() const { return routes_; }
     Mode mode() const { return mode_; }
     CanvasArea* canvas() { return canvas_; }
     QScrollArea* scrollArea() { return scroll_; }
@@ -182,6 +183,8 @@ class CVukoView : public QWidget {
     DialogServices services_;
     FontTextMeasure measure_;
     CanvasShapes shapes_;
+    // The edge routes of the last Arrange Nodes.
+    EdgeRoutes routes_;
     CanvasPainter painter_;
     Mode mode_ = kSelect;
     std::optional<CanvasRect> rubberRect_;  // first corner in left/top, second in right/bottom

@@ -30,13 +30,16 @@ QRect pictureAreaAround(const CanvasRect& bounds) {
 }
 
 bool writePicture(const BayesNet& net, const std::vector<GraphElement*>& selection,
-                  const std::filesystem::path& path, int scale, std::string& reason) {
+                  const std::filesystem::path& path, int scale, std::string& reason,
+                  const EdgeRoutes* routes) {
     const QRect area = pictureArea(net);
     const FontTextMeasure measure(canvasFont());
     const CanvasShapes shapes(measure);
     return writePictureOf(
         area, path, scale,
-        [&](QPainter& painter) { CanvasPainter(shapes).paintNetwork(painter, net, selection, area); },
+        [&](QPainter& painter) {
+            CanvasPainter(shapes, routes).paintNetwork(painter, net, selection, area);
+        },
         reason);
 }
 

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QImage>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -686,6 +687,41 @@ class CanvasViewTest : public QObject {
         canvas.document.redo();
         QCOMPARE(canvas.net().edgeCount(), std::size_t{1});
         QCOMPARE(tableOf("TP53"), typed);
+    }
+
+    // After Arrange Nodes the edges follow the routes of the layout; an edge whose node is moved
+    // afterwards is drawn straight again.
+    void arrangedEdgesFollowTheirRoutesUntilANodeMoves() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 300, 100);
+        CanvasNode* c = canvas.addNode("C", 500, 100);
+        canvas.addEdge(a, b);
+        canvas.addEdge(b, c);
+        canvas.addEdge(a, c);
+        QVERIFY(canvas.view->arrangeForWindow(canvas.net()));
+        const EdgeRoutes& routes = canvas.view->routes();
+        QVERIFY(routes.find(a->id(), *a, c->id(), *c) != nullptr);
+        QVERIFY(routes.find(a->id(), *a, b->id(), *b) != nullptr);
+        // A drawn route passes where the layout said: a point of it is dark in the picture.
+        const EdgeRoute& route = *routes.find(a->id(), *a, c->id(), *c);
+        const LayoutPoint middle = route.points[route.points.size() / 2];
+        QImage picture(800, 600, QImage::Format_RGB32);
+        {
+            QPainter painter(&picture);
+            canvas.view->paintCanvas(painter, QRect(0, 0, 800, 600));
+        }
+        bool dark = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                dark = dark || qGray(picture.pixel(static_cast<int>(middle.x) + dx,
+                                                   static_cast<int>(middle.y) + dy)) < 128;
+            }
+        }
+        QVERIFY(dark);
+        c->x += 10;
+        QVERIFY(routes.find(a->id(), *a, c->id(), *c) == nullptr);
+        QVERIFY(routes.find(a->id(), *a, b->id(), *b) != nullptr);
     }
 
     // Arrow-key nudges in a row are one step; a click in between starts another.

@@ -30,6 +30,8 @@ namespace {
 
 // Renamed nodes leave their old names behind; past this many the memory starts afresh.
 constexpr std::size_t kKnownTextLimit = 100000;
+// The height in device pixels below which names are not drawn.
+constexpr double kSmallestName = 4.0;
 
 }  // namespace
 
@@ -54,12 +56,16 @@ TextExtent FontTextMeasure::extent(std::string_view text) const {
     return measured;
 }
 
-QFont canvasFont() {
+const QFont& canvasFont() {
     // Sized in canvas units (9 points on a 96 dots-per-inch screen), not in points: a point size
     // follows the resolution of the device, so a picture or printer page at three times the
-    // screen's resolution, scaled by three, would draw every name nine times as large.
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(12);
+    // screen's resolution, scaled by three, would draw every name nine times as large. Made once:
+    // a paint sets it for every node.
+    static const QFont font = [] {
+        QFont made = QGuiApplication::font();
+        made.setPixelSize(12);
+        return made;
+    }();
     return font;
 }
 
@@ -90,8 +96,11 @@ void CanvasPainter::drawNodeIn(QPainter& painter, const CanvasNode& node, const 
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(toQRect(rect));
     }
-    if (mode != DrawMode::Outline) {
-        const TextExtent extent = shapes_.measure().extent(node.name);
+    const TextExtent extent = shapes_.measure().extent(node.name);
+    // A name fewer than a few pixels high (the whole of a large network fitted into the window)
+    // is an unreadable smudge; leaving it out keeps such a paint quick.
+    const bool readable = std::abs(painter.worldTransform().m22()) * extent.cy >= kSmallestName;
+    if (mode != DrawMode::Outline && readable) {
         const QRect textRect(node.x - extent.cx / 2, node.y - extent.cy / 2,
                              extent.cx / 2 * 2, extent.cy / 2 * 2);
         painter.setPen(Qt::black);

@@ -44,7 +44,7 @@ class FontTextMeasure : public TextMeasure {
 };
 
 // The font node names are measured and drawn in.
-QFont canvasFont();
+const QFont& canvasFont();
 
 // Draws networks with a QPainter in canvas coordinates (the caller sets any scaling).
 class CanvasPainter {

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "common/random.h"
+#include "common/unattended_prompter.h"
 #include "ui/averaged_graph_canvas.h"
 #include "ui/cmatrix_reprent_doc.h"
 #include "ui/cmatrix_reprent_view.h"
-#include "common/unattended_prompter.h"
 
 namespace quillmap {
 namespace {
@@ -35,8 +35,8 @@ AveragedNetwork gridAverage() {
     ConfidenceMatrix confidence(kNodes + 1);
     for (int added = 0; added < kEdges;) {
         const auto to = static_cast<std::size_t>(randomInt(2, kNodes));
-        const auto from = static_cast<std::size_t>(
-            randomInt(static_cast<int>(std::max<std::size_t>(1, to - 60)), static_cast<int>(to - 1)));
+        const auto lowest = static_cast<int>(std::max<std::size_t>(1, to - 60));
+        const auto from = static_cast<std::size_t>(randomInt(lowest, static_cast<int>(to - 1)));
         if (confidence.at(from, to) == 0.0) {
             confidence.set(from, to, static_cast<double>(randomInt(1, 100)) / 100.0);
             ++added;

@@ -60,9 +60,9 @@ std::vector<ShownEdge> shownEdges(const AveragedNetwork& averaged, double thresh
 }
 
 std::size_t shownEdgeCount(const AveragedNetwork& averaged, double threshold) {
-    return static_cast<std::size_t>(
-        std::count_if(averaged.edges().begin(), averaged.edges().end(),
-                      [threshold](const AveragedEdge& edge) { return edge.confidence >= threshold; }));
+    return static_cast<std::size_t>(std::count_if(
+        averaged.edges().begin(), averaged.edges().end(),
+        [threshold](const AveragedEdge& edge) { return edge.confidence >= threshold; }));
 }
 
 std::vector<std::size_t> confidenceHistogram(const AveragedNetwork& averaged, std::size_t bins) {

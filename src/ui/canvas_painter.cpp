@@ -213,7 +213,8 @@ void CanvasPainter::drawRoute(QPainter& painter, const EdgeRoute& route, double 
     if (toCanvas(base) != toCanvas(tip)) {
         const Arrowhead head = arrowhead(toCanvas(base), toCanvas(tip), false);
         painter.setBrush(Qt::black);
-        painter.drawPolygon(QPolygon({toQPoint(toCanvas(tip)), toQPoint(head.q1), toQPoint(head.q2)}));
+        painter.drawPolygon(
+            QPolygon({toQPoint(toCanvas(tip)), toQPoint(head.q1), toQPoint(head.q2)}));
     }
     if (mode == DrawMode::Selected) {
         painter.setPen(Qt::NoPen);

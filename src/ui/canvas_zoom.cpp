@@ -37,12 +37,11 @@ QPointF canvasPointUnder(const QScrollArea& scroll, QPoint viewportPosition, dou
     return {x / zoom, y / zoom};
 }
 
-void scrollToKeep(QScrollArea& scroll, QPointF canvasPoint, QPoint viewportPosition,
-                  double zoom) {
-    scroll.horizontalScrollBar()->setValue(
-        static_cast<int>(std::lround(canvasPoint.x() * zoom)) - viewportPosition.x());
-    scroll.verticalScrollBar()->setValue(
-        static_cast<int>(std::lround(canvasPoint.y() * zoom)) - viewportPosition.y());
+void scrollToKeep(QScrollArea& scroll, QPointF canvasPoint, QPoint viewportPosition, double zoom) {
+    scroll.horizontalScrollBar()->setValue(static_cast<int>(std::lround(canvasPoint.x() * zoom)) -
+                                           viewportPosition.x());
+    scroll.verticalScrollBar()->setValue(static_cast<int>(std::lround(canvasPoint.y() * zoom)) -
+                                         viewportPosition.y());
 }
 
 }  // namespace quillmap

@@ -31,7 +31,6 @@ QPointF canvasPointUnder(const QScrollArea& scroll, QPoint viewportPosition, dou
 
 // Scrolls so that the canvas point lies under a position of the viewport at the given zoom
 // (as far as the scroll range allows). The drawing widget must already have its new size.
-void scrollToKeep(QScrollArea& scroll, QPointF canvasPoint, QPoint viewportPosition,
-                  double zoom);
+void scrollToKeep(QScrollArea& scroll, QPointF canvasPoint, QPoint viewportPosition, double zoom);
 
 }  // namespace quillmap

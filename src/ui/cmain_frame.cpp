@@ -297,8 +297,8 @@ void CMainFrame::createMenus() {
         }
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    addAll(file, {"New", "New Network from Data File...", "Open...", "Close", "Save", "Save As...", "", "Export Picture...", "",
-                  "Print...", "Print Preview", "Print Setup...", ""});
+    addAll(file, {"New", "New Network from Data File...", "Open...", "Close", "Save", "Save As...",
+                  "", "Export Picture...", "", "Print...", "Print Preview", "Print Setup...", ""});
     recentMenu_ = file->addMenu(QStringLiteral("Recent &Files"));
     file->addSeparator();
     file->addAction(command(QStringLiteral("Exit")));

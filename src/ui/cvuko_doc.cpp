@@ -92,8 +92,9 @@ CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
     uninterruptedPort_ = [](const QString& label, const std::function<bool()>& work) {
         return runWithProgressWindow(label, work);
     };
-    document_.setSettleRunner(
-        [this](const std::function<bool()>& work) { return runWithoutInterruption(kEstimating, work); });
+    document_.setSettleRunner([this](const std::function<bool()>& work) {
+        return runWithoutInterruption(kEstimating, work);
+    });
 }
 
 CVukoDoc::~CVukoDoc() = default;

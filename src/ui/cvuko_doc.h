@@ -85,7 +85,8 @@ class CVukoDoc : public QObject, private DocumentObserver {
     // or from another thread, runs at once where it is.
     bool runWithoutInterruption(const QString& label, const std::function<bool()>& work);
     // The port behind runWithoutInterruption; tests replace it.
-    using UninterruptedPort = std::function<bool(const QString& label, const std::function<bool()>& work)>;
+    using UninterruptedPort =
+        std::function<bool(const QString& label, const std::function<bool()>& work)>;
     void setUninterruptedPort(UninterruptedPort port) { uninterruptedPort_ = std::move(port); }
 
     // Tells the user what a command did, in the status bar.

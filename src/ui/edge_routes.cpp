@@ -9,8 +9,8 @@ const EdgeRoute* EdgeRoutes::find(ElementId fromId, const CanvasNode& from, Elem
         return nullptr;
     }
     const Kept& kept = found->second;
-    const bool inPlace = kept.fromAt == CanvasPoint{from.x, from.y} &&
-                         kept.toAt == CanvasPoint{to.x, to.y};
+    const bool inPlace =
+        kept.fromAt == CanvasPoint{from.x, from.y} && kept.toAt == CanvasPoint{to.x, to.y};
     return inPlace ? &kept.route : nullptr;
 }
 

@@ -32,8 +32,8 @@ LearningSummary summarizeRun(const LearningRun& run) {
     }
     summary.folder = run.outputFolder();
     for (const PriorSetting prior : run.priors()) {
-        summary.priors.push_back(
-            {prior, keptNetworks(progress::priorFolder(summary.folder, prior)), run.record(prior).best});
+        summary.priors.push_back({prior, keptNetworks(progress::priorFolder(summary.folder, prior)),
+                                  run.record(prior).best});
     }
     return summary;
 }
@@ -44,14 +44,15 @@ QString summaryText(const LearningSummary& summary) {
         const QString prior = entry.prior == 0
                                   ? QStringLiteral("uniform prior =1")
                                   : QStringLiteral("prior %1 divided by cpd size").arg(entry.prior);
-        const QString best = isScoreSet(entry.best) ? QString::asprintf("%g", entry.best)
-                                                    : QStringLiteral("none");
+        const QString best =
+            isScoreSet(entry.best) ? QString::asprintf("%g", entry.best) : QStringLiteral("none");
         text += QStringLiteral("%1: %2 networks kept, best score %3\n")
                     .arg(prior)
                     .arg(entry.kept)
                     .arg(best);
     }
-    text += QStringLiteral("\nOutput folder: %1").arg(QString::fromStdString(summary.folder.string()));
+    text +=
+        QStringLiteral("\nOutput folder: %1").arg(QString::fromStdString(summary.folder.string()));
     return text;
 }
 

@@ -13,8 +13,8 @@ namespace quillmap {
 
 // "Set the score range of networks to save: ": asks for the score range below the best score
 // of the networks to write (the edit box starts at "default 2"), or for the number of networks
-// to sample (it starts at "2000", or at the store's size when fewer networks are stored). OK with a text that is no valid value shows "Invalid range"
-// and keeps the dialog open.
+// to sample (it starts at "2000", or at the store's size when fewer networks are stored). OK
+// with a text that is no valid value shows "Invalid range" and keeps the dialog open.
 class ScoreRangeDialog : public QDialog {
     Q_OBJECT
 

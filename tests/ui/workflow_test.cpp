@@ -45,6 +45,24 @@ std::string runTool(const QStringList& arguments) {
     return tool.readAllStandardOutput().toStdString();
 }
 
+// A greedy run of two jobs into out; once the Computation dialog is up, 10 % is typed and Start
+// pressed.
+ComputationOptions shortRunInto(const fs::path& out) {
+    ComputationOptions options;
+    options.settings.cancelInterval = std::chrono::milliseconds(20);
+    options.settings.checkpointInterval = std::chrono::milliseconds(50);
+    options.settings.greedyJobLimit = 2;
+    options.liveViewInterval = std::chrono::milliseconds(20);
+    options.continuePreviousWork = false;
+    options.outputFolder = out;
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<ComputationDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        dialog->startWith(QStringLiteral("10"));
+    });
+    return options;
+}
+
 }  // namespace
 
 class WorkflowTest : public QObject {
@@ -76,18 +94,7 @@ class WorkflowTest : public QObject {
         // A short greedy learning run in the Computation dialog.
         const fs::path out = dir.path() / "run";
         fs::create_directory(out);
-        ComputationOptions options;
-        options.settings.cancelInterval = std::chrono::milliseconds(20);
-        options.settings.checkpointInterval = std::chrono::milliseconds(50);
-        options.settings.greedyJobLimit = 2;
-        options.liveViewInterval = std::chrono::milliseconds(20);
-        options.continuePreviousWork = false;
-        options.outputFolder = out;
-        QTimer::singleShot(0, this, [] {
-            auto* dialog = dynamic_cast<ComputationDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog != nullptr);
-            dialog->startWith(QStringLiteral("10"));
-        });
+        const ComputationOptions options = shortRunInto(out);
         QCOMPARE(runComputationDialog(&frame, document, RunMode::GreedyLearning, options),
                  int(QDialog::Accepted));
         const fs::path priorFolder = out / "~prior=5";
@@ -135,20 +142,7 @@ class WorkflowTest : public QObject {
         services.chooseRowNodeValues = [](QWidget*) { return std::optional(NodeProperties{}); };
         services.runLearning = [&](QWidget* parent, CVukoDoc& document,
                                    RunMode mode) -> std::optional<fs::path> {
-            ComputationOptions options;
-            options.settings.cancelInterval = std::chrono::milliseconds(20);
-            options.settings.checkpointInterval = std::chrono::milliseconds(50);
-            options.settings.greedyJobLimit = 2;
-            options.liveViewInterval = std::chrono::milliseconds(20);
-            options.continuePreviousWork = false;
-            options.outputFolder = out;
-            QTimer::singleShot(0, [] {
-                auto* dialog =
-                    dynamic_cast<ComputationDialog*>(QApplication::activeModalWidget());
-                QVERIFY(dialog != nullptr);
-                dialog->startWith(QStringLiteral("10"));
-            });
-            runComputationDialog(parent, document, mode, options, &summary);
+            runComputationDialog(parent, document, mode, shortRunInto(out), &summary);
             // The summary's "Open Averaged Network".
             return quillmap::progress::priorFolder(summary.folder, kAveragedPrior);
         };

@@ -231,8 +231,10 @@ bool runWithProgressWindow(const QString& label, const std::function<bool()>& wo
                            std::chrono::milliseconds showAfter) {
     ProgressRunner runner(QApplication::activeWindow(), label, showAfter,
                           ProgressRunner::Stoppable::No);
-    return runner.run([&work](const ProgressRunner::Progress&, const StopFlag&) { return work(); }).status ==
-           ProgressRunner::Status::Finished;
+    const auto justWork = [&work](const ProgressRunner::Progress&, const StopFlag&) {
+        return work();
+    };
+    return runner.run(justWork).status == ProgressRunner::Status::Finished;
 }
 
 }  // namespace quillmap

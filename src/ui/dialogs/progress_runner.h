@@ -37,7 +37,8 @@ class ProgressRunner {
       public:
         using Report = std::function<bool(std::size_t done, std::size_t total)>;
         using Phase = std::function<void(const QString& label)>;
-        Progress(Report report, Phase phase) : report_(std::move(report)), phase_(std::move(phase)) {}
+        Progress(Report report, Phase phase)
+            : report_(std::move(report)), phase_(std::move(phase)) {}
         template <typename Call>
             requires std::is_invocable_r_v<bool, Call, std::size_t, std::size_t>
         Progress(Call call) : report_(std::move(call)) {}  // NOLINT: a plain report converts

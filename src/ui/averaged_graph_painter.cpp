@@ -99,7 +99,7 @@ void AveragedGraphPainter::paint(QPainter& painter, const AveragedNetwork& avera
         if (const EdgeRoute* route = routes_ != nullptr
                                          ? routes_->find(shown.edge.from, *from, shown.edge.to, *to)
                                          : nullptr) {
-            if (visible(CanvasPainter::routeBounds(*route))) {
+            if (visible(EdgeRoutes::boundsOf(*route))) {
                 canvas.drawRoute(painter, *route, shown.edge.confidence, DrawMode::Normal);
             }
             continue;
@@ -219,7 +219,11 @@ bool writeAveragedPicture(const AveragedNetwork& averaged, double threshold,
     const FontTextMeasure measure(canvasFont());
     const CanvasShapes shapes(measure);
     const AveragedGraphPainter painter(shapes, routes);
-    const QRect drawing = averagedPictureArea(averaged);
+    CanvasRect bounds = painter.drawingBounds(averaged);
+    if (routes != nullptr) {
+        bounds = routes->around(bounds, [&averaged](ElementId id) { return averaged.findNode(id); });
+    }
+    const QRect drawing = pictureAreaAround(bounds);
     QRect area = drawing;
     if (legend != nullptr) {
         // Wide enough for the legend's line of facts and its scale.

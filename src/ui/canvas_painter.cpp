@@ -165,27 +165,6 @@ void CanvasPainter::drawEdgeBetween(QPainter& painter, double thickness, bool di
     }
 }
 
-CanvasRect CanvasPainter::routeBounds(const EdgeRoute& route) {
-    double left = route.points.front().x;
-    double right = left;
-    double top = route.points.front().y;
-    double bottom = top;
-    const auto include = [&](const LayoutPoint& p) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    };
-    std::for_each(route.points.begin(), route.points.end(), include);
-    if (route.tip) {
-        include(*route.tip);
-    }
-    return {static_cast<std::int32_t>(std::floor(left)) - 12,
-            static_cast<std::int32_t>(std::floor(top)) - 12,
-            static_cast<std::int32_t>(std::ceil(right)) + 12,
-            static_cast<std::int32_t>(std::ceil(bottom)) + 12};
-}
-
 void CanvasPainter::drawRoute(QPainter& painter, const EdgeRoute& route, double thickness,
                               DrawMode mode) const {
     painter.save();
@@ -261,7 +240,7 @@ void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
     painter.setPen(QPen(Qt::black, 0));
     for (CanvasEdge* edge : net.canvasEdges()) {
         if (const EdgeRoute* route = routeOf(*edge)) {
-            if (visible(routeBounds(*route))) {
+            if (visible(EdgeRoutes::boundsOf(*route))) {
                 drawRoute(painter, *route, edge->thickness(), DrawMode::Normal);
             }
         } else if (const auto ends = endsOf(*edge)) {

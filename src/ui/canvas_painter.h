@@ -64,8 +64,6 @@ class CanvasPainter {
     // An edge along the route a layout drew: the curve, and the arrowhead at its end.
     void drawRoute(QPainter& painter, const EdgeRoute& route, double thickness,
                    DrawMode mode) const;
-    // The box around a route's points.
-    static CanvasRect routeBounds(const EdgeRoute& route);
     // The rubber rectangle and outlines: a dashed black pen one unit wide.
     static void selectFeedbackPen(QPainter& painter);
 

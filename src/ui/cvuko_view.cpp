@@ -701,7 +701,10 @@ void CVukoView::printTo(QPrinter& printer) {
     const PrintScale scale =
         printScale(printer.logicalDpiX(), printer.logicalDpiY(), screenDpiX_, screenDpiY_);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRect drawing = pictureAreaAround(shapes_.drawingBounds(*net));
+    const QRect drawing = pictureAreaAround(routes_.around(
+        shapes_.drawingBounds(*net), [net](ElementId id) {
+            return static_cast<const CanvasNode*>(static_cast<const BnNode*>(net->findNode(id)));
+        }));
     // The screen's size on paper, unless the drawing would run off the page: then the whole
     // drawing shrinks onto it, keeping its shape.
     const double fit = std::min(page.width() / static_cast<double>(drawing.width()),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -30,6 +31,26 @@ class EdgeRoutes {
     }
     void clear() { routes_.clear(); }
     bool empty() const { return routes_.empty(); }
+
+    // The box around a route's points, with room for its arrowhead.
+    static CanvasRect boundsOf(const EdgeRoute& route);
+
+    // Grows bounds to hold every route whose ends stand where they stood (a curve may bow out
+    // past the nodes), with the nodes looked up by id.
+    template <typename NodeById>
+    CanvasRect around(CanvasRect bounds, const NodeById& nodeById) const {
+        for (const auto& [key, kept] : routes_) {
+            const CanvasNode* from = nodeById(key.first);
+            const CanvasNode* to = nodeById(key.second);
+            if (from != nullptr && to != nullptr &&
+                find(key.first, *from, key.second, *to) != nullptr) {
+                const CanvasRect r = boundsOf(kept.route);
+                bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                          std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
+            }
+        }
+        return bounds;
+    }
 
     // The route of the edge between the nodes of these ids, when both stand where they stood;
     // null otherwise.

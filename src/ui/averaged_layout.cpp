@@ -4,13 +4,11 @@
 #include <unordered_map>
 
 #include "layout/layered_layout.h"
+#include "ui/canvas_zoom.h"
 #include "model/network_edits.h"
 
 namespace quillmap {
 
-double windowShape(QSize window) {
-    return window.isEmpty() ? 0.0 : window.width() / static_cast<double>(window.height());
-}
 
 bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
                           const CanvasShapes& shapes, QSize window, const LayoutRun& run,

@@ -24,7 +24,5 @@ bool arrangeAveragedNodes(
     const LayoutRun& run = [](const std::function<bool()>& layout) { return layout(); },
     std::vector<EdgeRoute>* routes = nullptr);
 
-// The shape (width over height) of a window to lay out for; 0 for an empty size.
-double windowShape(QSize window);
 
 }  // namespace quillmap

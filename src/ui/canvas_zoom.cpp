@@ -24,6 +24,10 @@ double fitZoom(const CanvasRect& bounds, QSize room) {
     return clampZoom(std::min({room.width() / width, room.height() / height, 1.0}));
 }
 
+double windowShape(QSize window) {
+    return window.isEmpty() ? 0.0 : window.width() / static_cast<double>(window.height());
+}
+
 QRect canvasAreaOf(const QRect& exposed, double zoom) {
     return {QPoint(static_cast<int>(std::floor(exposed.left() / zoom)),
                    static_cast<int>(std::floor(exposed.top() / zoom))),

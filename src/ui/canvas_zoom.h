@@ -23,6 +23,9 @@ double clampZoom(double zoom);
 // (pixels); never above 1, so that a small drawing is not blown up.
 double fitZoom(const CanvasRect& bounds, QSize room);
 
+// The shape (width over height) of a window to lay a drawing out for; 0 for an empty size.
+double windowShape(QSize window);
+
 // The canvas area (canvas units) that covers an exposed widget rectangle at the given zoom.
 QRect canvasAreaOf(const QRect& exposed, double zoom);
 

@@ -22,7 +22,6 @@
 #include "model/data_binding.h"
 #include "ui/averaged_graph_canvas.h"
 #include "ui/averaged_graph_painter.h"
-#include "ui/averaged_layout.h"
 #include "ui/averaged_network_commands.h"
 #include "ui/canvas_painter.h"
 #include "ui/cmatrix_reprent_doc.h"

@@ -22,7 +22,6 @@
 #include "editing/editing_transactions.h"
 #include "inference/em.h"
 #include "layout/layered_layout.h"
-#include "ui/averaged_layout.h"
 #include "ui/canvas_zoom.h"
 #include "ui/cvuko_doc.h"
 #include "ui/dialogs/node_property_dialog.h"

@@ -63,6 +63,16 @@ bool foldWideLayers(std::vector<PlacedNode>& nodes, double windowShape) {
     const double pitch = tallest + kRowGap;
     const double rowWidth = std::max(std::sqrt(windowShape * rowLength * pitch),
                                      static_cast<double>(widest) + kNodeGap);
+    const bool anyLayerWraps = std::any_of(layers.begin(), layers.end(), [&](const auto& layer) {
+        double length = 0;
+        for (const std::size_t i : layer.second) {
+            length += nodes[i].width + kNodeGap;
+        }
+        return length > rowWidth;
+    });
+    if (!anyLayerWraps) {
+        return false;  // every layer fits a row: the drawing stays as it is
+    }
     double y = before.top + tallest / 2.0;
     for (const auto& [layerY, members] : layers) {
         // Each row of a layer is centred under the widest, as the layers were.
@@ -112,6 +122,9 @@ bool foldTallDrawing(std::vector<PlacedNode>& nodes, double windowShape) {
     // c columns of width w and height h / c: c w / (h / c) = shape.
     const auto columns = static_cast<std::size_t>(
         std::max(1.0, std::round(std::sqrt(windowShape * height / width))));
+    if (columns < 2) {
+        return false;  // one column is the drawing as it is
+    }
     const std::size_t perColumn = (layers.size() + columns - 1) / columns;
     std::size_t layer = 0;
     double columnTop = 0;

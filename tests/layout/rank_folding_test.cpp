@@ -88,7 +88,8 @@ TEST(RankFolding, NothingChangesWithoutAShapeOrForANarrowDrawing) {
     // A chain of three layers is taller than wide.
     std::vector<PlacedNode> narrow{{0, 0, 70, 26}, {0, 100, 70, 26}, {40, 200, 70, 26}};
     const std::vector<PlacedNode> before = narrow;
-    foldWideLayers(narrow, 1.6);
+    EXPECT_FALSE(foldWideLayers(narrow, 1.6));
+    EXPECT_FALSE(foldTallDrawing(narrow, 1.6));
     for (std::size_t i = 0; i < narrow.size(); ++i) {
         EXPECT_EQ(narrow[i].x, before[i].x);
         EXPECT_EQ(narrow[i].y, before[i].y);
@@ -114,6 +115,24 @@ TEST(RankFolding, ATallDrawingIsFoldedIntoColumns) {
     // Within a column the layers keep going downwards.
     EXPECT_LT(nodes[0].y, nodes[1].y);
     EXPECT_GT(nodes.back().x, nodes.front().x);
+}
+
+// A drawing a little taller than the window would make a single column: it is left alone,
+// and says so (the routes of its edges still fit).
+TEST(RankFolding, ASingleColumnIsNoFold) {
+    std::vector<PlacedNode> nodes;
+    for (int layer = 0; layer < 16; ++layer) {
+        for (int k = 0; k < 12; ++k) {
+            nodes.push_back({k * 100.0, layer * 86.0, 70, 26});
+        }
+    }
+    const std::vector<PlacedNode> before = nodes;
+    EXPECT_FALSE(foldTallDrawing(nodes, 1.46));
+    EXPECT_FALSE(foldWideLayers(nodes, 1.46));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i].x, before[i].x);
+        EXPECT_EQ(nodes[i].y, before[i].y);
+    }
 }
 
 // The layout of 300 genes without edges for a 1.6:1 window is no strip any more.

@@ -1,6 +1,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <cmath>
@@ -161,6 +162,20 @@ class CpdEditorTest : public QObject {
         for (const double value : family.c.tables.expertCpd->values()) {
             QCOMPARE(value, 0.0);
         }
+    }
+
+    // The window opens at the size of its table: every column and row of a two-parent table
+    // shows without scrolling (within the screen).
+    void theWindowSizesItselfToItsTable() {
+        TwoParents family;
+        CpdEditorDialog dialog(family.net.network(), family.c, CpdMode::Edit);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QTableView& grid = *dialog.grid();
+        QVERIFY(grid.horizontalHeader()->length() <= grid.viewport()->width());
+        QVERIFY(grid.verticalHeader()->length() <= grid.viewport()->height());
+        QVERIFY(!grid.horizontalScrollBar()->isVisible());
+        QVERIFY(!grid.verticalScrollBar()->isVisible());
     }
 
     void normalizeShowsTheNormalisedRow() {

@@ -1,5 +1,6 @@
 #include "editing/network_from_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 

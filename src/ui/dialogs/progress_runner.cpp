@@ -196,10 +196,6 @@ void ProgressRunner::showPhase() {
     }
 }
 
-QString ProgressRunner::label() const {
-    return dialog_ != nullptr ? dialog_->labelText() : label_;
-}
-
 void ProgressRunner::showProgress() {
     progressPosted_ = false;
     if (dialog_ == nullptr) {

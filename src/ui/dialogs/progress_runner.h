@@ -86,8 +86,6 @@ class ProgressRunner {
     void cancel();
     // The progress dialog while it is shown; null before.
     QProgressDialog* dialog() const;
-    // The text the dialog shows (or will show).
-    QString label() const;
 
   private:
     void showDialog();

@@ -31,6 +31,17 @@ bool overlap(const PlacedNode& a, const PlacedNode& b) {
            std::abs(a.y - b.y) * 2 < a.height + b.height;
 }
 
+// Neither fold changes the drawing, and both say so.
+void expectNoFold(std::vector<PlacedNode> nodes, double windowShape) {
+    const std::vector<PlacedNode> before = nodes;
+    EXPECT_FALSE(foldWideLayers(nodes, windowShape));
+    EXPECT_FALSE(foldTallDrawing(nodes, windowShape));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i].x, before[i].x);
+        EXPECT_EQ(nodes[i].y, before[i].y);
+    }
+}
+
 // One layer of count nodes side by side, as a layered layout leaves genes without edges.
 std::vector<PlacedNode> oneLayer(int count, double y = 0) {
     std::vector<PlacedNode> nodes;
@@ -87,13 +98,7 @@ TEST(RankFolding, NothingChangesWithoutAShapeOrForANarrowDrawing) {
     }
     // A chain of three layers is taller than wide.
     std::vector<PlacedNode> narrow{{0, 0, 70, 26}, {0, 100, 70, 26}, {40, 200, 70, 26}};
-    const std::vector<PlacedNode> before = narrow;
-    EXPECT_FALSE(foldWideLayers(narrow, 1.6));
-    EXPECT_FALSE(foldTallDrawing(narrow, 1.6));
-    for (std::size_t i = 0; i < narrow.size(); ++i) {
-        EXPECT_EQ(narrow[i].x, before[i].x);
-        EXPECT_EQ(narrow[i].y, before[i].y);
-    }
+    expectNoFold(narrow, 1.6);
 }
 
 // A chain of 200 layers becomes columns of consecutive layers, near the window's shape, and
@@ -126,13 +131,7 @@ TEST(RankFolding, ASingleColumnIsNoFold) {
             nodes.push_back({k * 100.0, layer * 86.0, 70, 26});
         }
     }
-    const std::vector<PlacedNode> before = nodes;
-    EXPECT_FALSE(foldTallDrawing(nodes, 1.46));
-    EXPECT_FALSE(foldWideLayers(nodes, 1.46));
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        EXPECT_EQ(nodes[i].x, before[i].x);
-        EXPECT_EQ(nodes[i].y, before[i].y);
-    }
+    expectNoFold(nodes, 1.46);
 }
 
 // The layout of 300 genes without edges for a 1.6:1 window is no strip any more.

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "ui/dialogs/cpd_grid_geometry.h"
+#include <QLabel>
 #include <QScreen>
 
 #include "ui/dialogs/dialog_units.h"
@@ -53,6 +54,18 @@ CpdEditorDialog::CpdEditorDialog(const BayesNet& network, BnNode& node, CpdMode 
         x += 85;
     }
     ok_->setDefault(true);
+    // Says why a typed text did not go into its cell; empty until then.
+    refusal_ = new QLabel(this);
+    refusal_->setObjectName(QStringLiteral("refusal"));
+    QPalette red = refusal_->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    refusal_->setPalette(red);
+    refusal_->setGeometry(10, 10 + ok_->sizeHint().height() + 6, 400, refusal_->sizeHint().height());
+    model_.setRefusedHandler([this](const QString& text) {
+        refusal_->setText(QStringLiteral("\"%1\" is not a number; the cell keeps its value")
+                              .arg(text));
+        refusal_->adjustSize();
+    });
     if (mode == CpdMode::View) {
         cancel_->hide();
         reset_->hide();

@@ -20,18 +20,22 @@ std::unique_ptr<BayesNet> emptyNetworkWithData(int genes, std::size_t cases, int
     return empty;
 }
 
-// Args: genes, cases, percentage of missing values.
+// Args: genes, cases, percentage of missing values, re-estimation policy (0 each move, 1
+// converged: structural EM).
 void BM_GreedyClimbWithMissingValues(benchmark::State& state) {
     const auto net =
         emptyNetworkWithData(static_cast<int>(state.range(0)),
                              static_cast<std::size_t>(state.range(1)), static_cast<int>(state.range(2)));
     std::uint64_t moves = 0;
     std::uint64_t families = 0;
+    double score = 0.0;
     for (auto _ : state) {
         auto job = std::make_unique<SearchJob>();
         job->baseNet = net.get();
         job->prior = 0;
         job->seed = 1;
+        job->reestimation =
+            state.range(3) == 0 ? ReestimationPolicy::EachMove : ReestimationPolicy::Converged;
         ResultChannel results;
         greedyWorker(std::move(job), WorkerEnvironment{}, results);
         const auto result = results.waitUntil(std::chrono::steady_clock::now());
@@ -40,14 +44,19 @@ void BM_GreedyClimbWithMissingValues(benchmark::State& state) {
             return;
         }
         moves = result->job->movesApplied;
+        score = result->job->finalStructure->scoreFor(0);
         families = result->job->familyScoresComputed;
     }
     state.counters["moves"] = static_cast<double>(moves);
     state.counters["family_scores"] = static_cast<double>(families);
+    state.counters["score"] = score;
 }
 BENCHMARK(BM_GreedyClimbWithMissingValues)
-    ->Args({200, 128, 0})
-    ->Args({200, 128, 5})
+    ->Args({200, 128, 0, 1})
+    ->Args({200, 128, 5, 1})
+    ->Args({200, 128, 5, 0})
+    ->Args({1000, 200, 0, 1})
+    ->Args({1000, 200, 5, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

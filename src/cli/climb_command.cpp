@@ -7,6 +7,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
+#include "cli/reestimate_option.h"
 #include "common/atomic_file.h"
 #include "common/number_format.h"
 #include "common/user_error.h"
@@ -28,6 +29,7 @@ struct ClimbOptions {
     int prior = 0;
     bool randomStart = false;
     std::optional<std::uint64_t> seed;
+    std::string reestimate;
 };
 
 bool climb(CliContext& context, const ClimbOptions& options) {
@@ -65,6 +67,8 @@ bool climb(CliContext& context, const ClimbOptions& options) {
     job->prior = options.prior;
     job->randomStart = options.randomStart;
     job->seed = options.seed;
+    job->reestimation = chosenPolicy(options.reestimate)
+                            .value_or(defaultReestimationPolicy(net.nodeCount()));
     ResultChannel results;
     const auto started = std::chrono::steady_clock::now();
     greedyWorker(std::move(job), WorkerEnvironment{}, results);
@@ -96,6 +100,7 @@ bool climb(CliContext& context, const ClimbOptions& options) {
     }
     std::cout << "score\t" << formatGeneral(final.currentScore, 17) << '\n'
               << "moves\t" << done.movesApplied << '\n'
+              << "reestimate\t" << policyName(done.reestimation) << '\n'
               << "edges\t" << final.edgeCount() << '\n'
               << "family_scores\t" << done.familyScoresComputed << '\n'
               << "seconds\t" << formatGeneral(seconds, 4) << '\n';
@@ -117,6 +122,7 @@ void addClimbCommand(CLI::App& app, CliContext& context) {
     command->add_option("--order", options->order, "partial-order file (.txt)");
     command->add_flag("--random-start", options->randomStart, "start from a random structure");
     command->add_option("--seed", options->seed, "seed of the random generator");
+    addReestimateOption(*command, options->reestimate);
     command->add_option("-o,--output", options->out, "network file to write (.bn)")->required();
     command->callback(
         [&context, options] { runCommand(context, [&] { return climb(context, *options); }); });

@@ -9,6 +9,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
+#include "cli/reestimate_option.h"
 #include "cli/stop_signals.h"
 #include "common/number_format.h"
 #include "common/user_error.h"
@@ -45,6 +46,7 @@ struct RunOptions {
     std::optional<std::uint64_t> seed;
     bool yes = false;
     bool mpi = false;
+    std::string reestimate;
 };
 
 // "30s", "10m", "2h" or plain seconds.
@@ -144,6 +146,7 @@ bool driveLearning(CliContext& context, const RunOptions& options, RunMode mode,
     LearningSettings settings;
     settings.greedyJobLimit = options.jobsPerPrior;
     settings.seed = options.seed;
+    settings.reestimation = chosenPolicy(options.reestimate);
     if (mode == RunMode::GreedyLearning) {
         settings.checkpointInterval = parseDuration(options.checkpointEvery);
     }
@@ -327,6 +330,7 @@ void addLearningCommands(CLI::App& app, CliContext& context) {
     learn->add_option("--threads", options->threads, "worker threads running at once")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    addReestimateOption(*learn, options->reestimate);
     learn->add_flag("--mpi", options->mpi,
                     "one run over the ranks of mpirun: rank 0 runs the controller and writes the "
                     "files, every other rank runs jobs on --threads threads");

@@ -13,6 +13,12 @@ std::mt19937& threadGenerator() {
 
 }  // namespace
 
+std::uint64_t drawRunSeed() {
+    std::random_device source;
+    const std::uint64_t high = source();
+    return (high << 32) ^ source();
+}
+
 void seedThreadRandom(std::uint64_t seed) {
     std::seed_seq sequence{static_cast<std::uint32_t>(seed),
                            static_cast<std::uint32_t>(seed >> 32)};

@@ -6,8 +6,8 @@ namespace quillmap::wire {
 
 namespace {
 
-constexpr std::uint32_t kJobMagic = 0x31424A51;     // "QJB1"
-constexpr std::uint32_t kResultMagic = 0x31535251;  // "QRS1"
+constexpr std::uint32_t kJobMagic = 0x32424A51;     // "QJB2"
+constexpr std::uint32_t kResultMagic = 0x32535251;  // "QRS2"
 
 // The fewest bytes an item can take, for checking counts against the bytes that remain.
 constexpr std::size_t kEdgeBytes = 8;
@@ -61,6 +61,7 @@ void writeJobFields(ByteWriter& out, const SearchJob& job) {
     writeKind(out, job.worker);
     out.i32(job.prior);
     out.u8(job.randomStart ? 1 : 0);
+    out.u8(static_cast<std::uint8_t>(job.reestimation));
     out.u8(job.seed ? 1 : 0);
     if (job.seed) {
         out.u64(*job.seed);
@@ -81,6 +82,11 @@ std::unique_ptr<SearchJob> readJobFields(ByteReader& in) {
     job->worker = readKind(in);
     job->prior = in.i32();
     job->randomStart = in.flag();
+    const std::uint8_t policy = in.u8();
+    if (policy > static_cast<std::uint8_t>(ReestimationPolicy::Converged)) {
+        throw MalformedMessage("unknown re-estimation policy");
+    }
+    job->reestimation = static_cast<ReestimationPolicy>(policy);
     if (in.flag()) {
         job->seed = in.u64();
     }

@@ -30,7 +30,7 @@ bool FamilyCounter::prepareCache() {
     cacheReady_ = true;
     const CaseTable& cases = *net_.caseTable;
     cachedCaseOf_.assign(cases.caseCount(), -1);
-    CaseComponents components(net_, false, kLargestCachedJoint);
+    CaseComponents components(net_, false);
     std::uint64_t used = 0;
     for (std::size_t c = 0; c < cases.caseCount(); ++c) {
         // A case that cannot be split is left to elimination, which reports why it fails.
@@ -75,8 +75,20 @@ bool FamilyCounter::prepareCache() {
             cached.marginals.insert(cached.marginals.end(), marginal_.values().begin(),
                                     marginal_.values().end());
         }
+        EnteredCase entered;
+        const bool large = std::find(cached.jointOf.begin(), cached.jointOf.end(), kNotCached) !=
+                           cached.jointOf.end();
+        if (large && enteredCount_ < kMaxEnteredCases) {
+            entered.components = std::make_unique<CaseComponents>(net_, true);
+            if (entered.components->enter(cases, c)) {
+                ++enteredCount_;
+            } else {
+                entered.components.reset();
+            }
+        }
         cachedCaseOf_[c] = static_cast<std::int32_t>(cachedCases_.size());
         cachedCases_.push_back(std::move(cached));
+        enteredCases_.push_back(std::move(entered));
     }
     return true;
 }
@@ -96,6 +108,38 @@ bool FamilyCounter::addProductPosterior(std::size_t caseIndex, const CachedCase&
                                         std::span<double> counts) {
     return forEachPosteriorCell(caseIndex, cached,
                                 [counts](std::uint64_t cell, double value) { counts[cell] += value; });
+}
+
+const std::vector<double>* FamilyCounter::enteredMarginal(std::size_t cachedIndex,
+                                                          std::size_t first, std::size_t last) {
+    EnteredCase& entered = enteredCases_[cachedIndex];
+    if (!entered.components) {
+        return nullptr;
+    }
+    memoKey_.clear();
+    marginalScope_.clear();
+    for (std::size_t k = first; k < last; ++k) {
+        memoKey_.push_back(missingMembers_[k].id);
+        marginalScope_.push_back({missingMembers_[k].id, missingMembers_[k].states});
+    }
+    if (const auto it = entered.marginals.find(memoKey_); it != entered.marginals.end()) {
+        return &it->second;
+    }
+    if (!marginal_.build(marginalScope_, entered.components->evidence()) ||
+        !entered.components->posterior(marginal_)) {
+        return nullptr;
+    }
+    if (memoCells_ + marginal_.cellCount() > kMaxMemoCells) {
+        // Past the bound the memos start again: the sets asked for lately are asked again.
+        for (EnteredCase& e : enteredCases_) {
+            e.marginals.clear();
+        }
+        memoCells_ = 0;
+    }
+    memoCells_ += marginal_.cellCount();
+    const auto [it, inserted] = entered.marginals.emplace(
+        memoKey_, std::vector<double>(marginal_.values().begin(), marginal_.values().end()));
+    return &it->second;
 }
 
 template <typename Emit>
@@ -160,21 +204,17 @@ bool FamilyCounter::forEachPosteriorCell(std::size_t caseIndex, const CachedCase
         }
         const std::size_t group = groupStarts_.size();
         groupStarts_.push_back(groupValues_.size());
-        if (last == first + 1) {
-            MissingMember& only = missingMembers_[first];
-            if (only.marginalAt == kNotCached ||
-                std::size_t{only.marginalAt} + only.states > cached.marginals.size()) {
+        MissingMember& only = missingMembers_[first];
+        const std::uint32_t joint = cached.jointOf[component];
+        if (last == first + 1 && only.marginalAt != kNotCached) {
+            if (std::size_t{only.marginalAt} + only.states > cached.marginals.size()) {
                 return false;
             }
             const double* marginal = cached.marginals.data() + only.marginalAt;
             groupValues_.insert(groupValues_.end(), marginal, marginal + only.states);
             only.group = group;
             only.groupStride = 1;
-        } else {
-            const std::uint32_t joint = cached.jointOf[component];
-            if (joint == kNotCached) {
-                return false;  // no joint kept: the caller eliminates
-            }
+        } else if (joint != kNotCached) {
             marginalScope_.clear();
             for (std::size_t k = first; k < last; ++k) {
                 marginalScope_.push_back({missingMembers_[k].id, missingMembers_[k].states});
@@ -191,6 +231,22 @@ bool FamilyCounter::forEachPosteriorCell(std::size_t caseIndex, const CachedCase
             }
             groupValues_.insert(groupValues_.end(), marginal_.values().begin(),
                                 marginal_.values().end());
+        } else {
+            // No joint kept: the members' joint from the case entered for its large
+            // components, or else the caller eliminates over the network.
+            const std::vector<double>* values = enteredMarginal(
+                static_cast<std::size_t>(&cached - cachedCases_.data()), first, last);
+            if (values == nullptr) {
+                return false;
+            }
+            // Laid out as a table over the members in id order: the last one fastest.
+            std::uint64_t stride = 1;
+            for (std::size_t k = last; k-- > first;) {
+                missingMembers_[k].group = group;
+                missingMembers_[k].groupStride = stride;
+                stride *= missingMembers_[k].states;
+            }
+            groupValues_.insert(groupValues_.end(), values->begin(), values->end());
         }
         first = last;
     }
@@ -682,7 +738,10 @@ std::optional<double> FamilyCounter::rowFamilyScoreWithPosteriors(const Variable
     const std::size_t caseCount = net_.caseTable->caseCount();
     const std::uint64_t states = candidate.stateCount;
     const std::uint64_t cellCount = row_.cellCount * states;
-    if (cellCount > 4 * static_cast<std::uint64_t>(caseCount) + 1024) {
+    // A table of about the cases' size is counted densely; a larger one by the cells the cases
+    // reach.
+    const bool dense = cellCount <= 4 * static_cast<std::uint64_t>(caseCount) + 1024;
+    if (!dense && cellCount > kMaxSparseCells) {
         return std::nullopt;
     }
     const auto place = static_cast<std::size_t>(
@@ -730,49 +789,145 @@ std::optional<double> FamilyCounter::rowFamilyScoreWithPosteriors(const Variable
     // Counted as countObserved and addPosteriors count a family table: the observed cases
     // tallied, then each other case's posterior added in case order, so the cells carry the
     // same bits.
-    tally_.assign(cellCount, 0);
-    slowCases_.clear();
-    for (std::size_t i = 0; i < caseCount; ++i) {
-        const std::uint64_t row = all[i];
-        if (row >= kSkipMark) {
-            continue;  // the child was set by intervention
+    const auto walk = [&](auto&& tally) {
+        slowCases_.clear();
+        for (std::size_t i = 0; i < caseCount; ++i) {
+            const std::uint64_t row = all[i];
+            if (row >= kSkipMark) {
+                continue;  // the child was set by intervention
+            }
+            const std::uint64_t own = lookup[column[i]];
+            if (row >= kMissingMark || own >= kMissingMark) {
+                slowCases_.push_back(static_cast<std::uint32_t>(i));
+                continue;
+            }
+            tally(faster[i] + own + (row - faster[i]) * states);
         }
-        const std::uint64_t own = lookup[column[i]];
-        if (row >= kMissingMark || own >= kMissingMark) {
-            slowCases_.push_back(static_cast<std::uint32_t>(i));
-            continue;
-        }
-        ++tally_[faster[i] + own + (row - faster[i]) * states];
-    }
-    counts_.assign(tally_.begin(), tally_.end());
+    };
     const std::size_t entries = row_.cells.size();
     const std::uint64_t* fasterPart = row_.fasterPart.data() + place * entries;
     const std::uint64_t* slowerPart = row_.slowerPart.data() + place * entries;
-    for (std::uint32_t caseIndex : slowCases_) {
-        const std::uint64_t own = lookup[column[caseIndex]];
-        const std::int32_t kept = row_.slowOfCase.empty() ? -1 : row_.slowOfCase[caseIndex];
-        if (kept >= 0 && own < kMissingMark) {
-            const auto [begin, end] = row_.spans[static_cast<std::size_t>(kept)];
-            for (std::size_t e = begin; e < end; ++e) {
-                counts_[fasterPart[e] + own + slowerPart[e] * states] += row_.values[e];
+    const auto addPosteriorsWith = [&](auto&& add) {
+        for (std::uint32_t caseIndex : slowCases_) {
+            const std::uint64_t own = lookup[column[caseIndex]];
+            const std::int32_t kept = row_.slowOfCase.empty() ? -1 : row_.slowOfCase[caseIndex];
+            if (kept >= 0 && own < kMissingMark) {
+                const auto [begin, end] = row_.spans[static_cast<std::size_t>(kept)];
+                for (std::size_t e = begin; e < end; ++e) {
+                    add(fasterPart[e] + own + slowerPart[e] * states, row_.values[e]);
+                }
+                continue;
             }
-            continue;
+            const std::int32_t entry = cachedCaseOf_[caseIndex];
+            if (entry < 0 ||
+                !forEachPosteriorCell(caseIndex, cachedCases_[static_cast<std::size_t>(entry)],
+                                      add)) {
+                return false;
+            }
         }
-        const std::int32_t entry = cachedCaseOf_[caseIndex];
-        if (entry < 0 ||
-            !addProductPosterior(caseIndex, cachedCases_[static_cast<std::size_t>(entry)],
-                                 counts_)) {
+        return true;
+    };
+    if (dense) {
+        tally_.assign(cellCount, 0);
+        walk([this](std::uint64_t cell) { ++tally_[cell]; });
+        counts_.assign(tally_.begin(), tally_.end());
+        if (!addPosteriorsWith([this](std::uint64_t cell, double value) { counts_[cell] += value; })) {
             return std::nullopt;
         }
+        tookPosteriors = !slowCases_.empty();
+        return scoreCounts(counts_, row_.childStates, prior);
     }
+    SparseCounts& sparse = sparseCounts_;
+    sparse.begin(cellCount, row_.childStates);
+    walk([&sparse](std::uint64_t cell) { sparse.tally(cell); });
+    const bool added =
+        addPosteriorsWith([&sparse](std::uint64_t cell, double value) { sparse.add(cell, value); });
     tookPosteriors = !slowCases_.empty();
-    return scoreCounts(counts_, row_.childStates, prior);
+    const double score = sparseScore(cellCount, prior);
+    if (!added) {
+        return std::nullopt;
+    }
+    return score;
+}
+
+void FamilyCounter::SparseCounts::begin(std::uint64_t cellCount, std::uint32_t childStates) {
+    r = childStates;
+    if (whole.size() < cellCount) {
+        whole.resize(cellCount, 0);
+        fraction.resize(cellCount, 0.0);
+        started.resize(cellCount, 0);
+    }
+    if (blockSeen.size() < cellCount / r + 1) {
+        blockSeen.resize(cellCount / r + 1, 0);
+    }
+    blocks.clear();
+}
+
+void FamilyCounter::SparseCounts::touch(std::uint64_t cell) {
+    const std::uint64_t block = cell / r;
+    if (blockSeen[block] == 0) {
+        blockSeen[block] = 1;
+        blocks.push_back(block);
+    }
+}
+
+double FamilyCounter::sparseScore(std::uint64_t cellCount, PriorSetting prior) {
+    // Block by block as familyScore sums a table, over the blocks the cases reached in the
+    // order first met; every touched cell is zeroed again on the way.
+    SparseCounts& sparse = sparseCounts_;
+    const std::uint32_t r = sparse.r;
+    const double alpha = cellPrior(prior, cellCount);
+    const std::size_t caseCount = net_.caseTable->caseCount();
+    if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
+        logGammaRuns_.clear();
+    }
+    const LogGammaRun& cellTerms = logGammaRun(alpha, caseCount);
+    const LogGammaRun& blockTerms = logGammaRun(static_cast<double>(r) * alpha, caseCount);
+    double total = 0.0;
+    for (std::uint64_t block : sparse.blocks) {
+        blockCounts_.resize(r);
+        for (std::uint32_t k = 0; k < r; ++k) {
+            const std::uint64_t cell = block * r + k;
+            blockCounts_[k] = sparse.started[cell] != 0 ? sparse.fraction[cell]
+                                                        : static_cast<double>(sparse.whole[cell]);
+            sparse.whole[cell] = 0;
+            sparse.fraction[cell] = 0.0;
+            sparse.started[cell] = 0;
+        }
+        sparse.blockSeen[block] = 0;
+        total += countedBlockScore(blockCounts_.data(), r, cellTerms, blockTerms);
+    }
+    sparse.blocks.clear();
+    return total;
+}
+
+double FamilyCounter::countedBlockScore(const double* counts, std::uint32_t r,
+                                        const LogGammaRun& cellTerms,
+                                        const LogGammaRun& blockTerms) {
+    // familyScore's block sum, with the log-gamma terms of whole counts looked up: logGamma of
+    // alpha + n is the same double whether n came from a tally or from added posteriors.
+    const auto term = [](const LogGammaRun& run, double count) {
+        const auto whole = static_cast<std::size_t>(count);
+        return static_cast<double>(whole) == count && whole < run.shifted.size()
+                   ? run.shifted[whole]
+                   : logGamma(run.base + count);
+    };
+    double n = 0.0;
+    double score = 0.0;
+    bool counted = false;
+    for (std::uint32_t k = 0; k < r; ++k) {
+        const double c = counts[k];
+        if (c != 0.0) {
+            counted = true;
+            n += c;
+            score += term(cellTerms, c) - cellTerms.shifted[0];
+        }
+    }
+    return counted ? score + blockTerms.shifted[0] - term(blockTerms, n) : 0.0;
 }
 
 double FamilyCounter::scoreCounts(std::span<const double> counts, std::uint32_t r,
                                   PriorSetting prior) {
-    // familyScore's sums, with the log-gamma terms of whole counts looked up: logGamma of
-    // alpha + n is the same double whether n came from a tally or from added posteriors.
     const double alpha = cellPrior(prior, counts.size());
     const std::size_t caseCount = net_.caseTable->caseCount();
     if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
@@ -780,30 +935,9 @@ double FamilyCounter::scoreCounts(std::span<const double> counts, std::uint32_t 
     }
     const LogGammaRun& cellTerms = logGammaRun(alpha, caseCount);
     const LogGammaRun& blockTerms = logGammaRun(static_cast<double>(r) * alpha, caseCount);
-    const auto term = [](const LogGammaRun& run, double count) {
-        const auto whole = static_cast<std::size_t>(count);
-        return static_cast<double>(whole) == count && whole < run.shifted.size()
-                   ? run.shifted[whole]
-                   : logGamma(run.base + count);
-    };
-    const double logGammaAlpha = cellTerms.shifted[0];
-    const double logGammaRAlpha = blockTerms.shifted[0];
     double total = 0.0;
     for (std::size_t start = 0; start + r <= counts.size(); start += r) {
-        double n = 0.0;
-        double score = 0.0;
-        bool counted = false;
-        for (std::uint32_t k = 0; k < r; ++k) {
-            const double c = counts[start + k];
-            if (c != 0.0) {
-                counted = true;
-                n += c;
-                score += term(cellTerms, c) - logGammaAlpha;
-            }
-        }
-        if (counted) {
-            total += score + logGammaRAlpha - term(blockTerms, n);
-        }
+        total += countedBlockScore(counts.data() + start, r, cellTerms, blockTerms);
     }
     return total;
 }

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "inference/case_components.h"
 #include "inference/interventions.h"
 #include "inference/variable_elimination.h"
 #include "model/bayes_net.h"
@@ -26,10 +28,11 @@ class FamilyCounter {
   public:
     // Total cells of the component posteriors cached over all cases.
     static constexpr std::uint64_t kDefaultCacheCells = std::uint64_t{1} << 23;
-    // Largest component joint cached as one table. A family that holds two missing members of
-    // a component without a joint is counted by elimination over the network, which costs
-    // more per case than summing even a large joint; the cache's total bounds the memory.
-    static constexpr std::uint64_t kLargestCachedJoint = std::uint64_t{1} << 20;
+    // Cases whose component too large for one joint keeps its own inference (the case entered
+    // once, its large components' calibrated cliques): a family holding several missing
+    // members of such a component takes their joint from there instead of eliminating over
+    // the whole network. Each costs about a table per node.
+    static constexpr std::size_t kMaxEnteredCases = 256;
 
     // cacheCells bounds the memory of the cached component posteriors; 0 caches nothing, and
     // every posterior is then computed by elimination.
@@ -88,6 +91,38 @@ class FamilyCounter {
     // familyScore of a table of counts (the child fastest, r states), its log-gamma terms of
     // whole counts looked up.
     double scoreCounts(std::span<const double> counts, std::uint32_t r, PriorSetting prior);
+    struct LogGammaRun;
+    // The score of one block of r counts, as familyScore sums it.
+    static double countedBlockScore(const double* counts, std::uint32_t r,
+                                    const LogGammaRun& cellTerms, const LogGammaRun& blockTerms);
+    // The counts of a table far larger than the cases, kept by the cells the cases reach: whole
+    // counts tallied first, then a cell that takes a posterior starts from its tally and adds
+    // in case order, as a dense table would. Zero between uses (sparseScore clears what it
+    // read).
+    struct SparseCounts {
+        std::uint32_t r = 1;
+        std::vector<std::uint32_t> whole;
+        std::vector<double> fraction;
+        std::vector<std::uint8_t> started;
+        std::vector<std::uint8_t> blockSeen;
+        std::vector<std::uint64_t> blocks;  // in the order first met
+        void begin(std::uint64_t cellCount, std::uint32_t childStates);
+        void touch(std::uint64_t cell);
+        void tally(std::uint64_t cell) {
+            ++whole[cell];
+            touch(cell);
+        }
+        void add(std::uint64_t cell, double value) {
+            if (started[cell] == 0) {
+                started[cell] = 1;
+                fraction[cell] = whole[cell];
+                touch(cell);
+            }
+            fraction[cell] += value;
+        }
+    };
+    // The score of the sparse counts, block by block in the order first met.
+    double sparseScore(std::uint64_t cellCount, PriorSetting prior);
     // Lookup tables from each member's codes to its share of the cell index.
     bool planLookups(ElementId childId, std::span<const ElementId> ids,
                      std::span<const std::uint32_t> cardinalities,
@@ -211,12 +246,30 @@ class FamilyCounter {
     bool cacheReady_ = false;
     std::vector<std::int32_t> cachedCaseOf_;  // by case: index into cachedCases_, or -1
     std::vector<CachedCase> cachedCases_;
+    // A case entered for its large components (see kMaxEnteredCases), and the joint posteriors
+    // of the member sets asked of it so far, by their ids ascending, laid out over them in that
+    // order: every candidate family holding the same missing pair asks for the same table.
+    struct EnteredCase {
+        std::unique_ptr<CaseComponents> components;  // null when the case was not entered
+        std::map<std::vector<ElementId>, std::vector<double>> marginals;
+    };
+    // The joint posterior of missingMembers_[first, last) (one component's, ids ascending)
+    // from the entered case; null when the case was not entered or the posterior fails.
+    const std::vector<double>* enteredMarginal(std::size_t cachedIndex, std::size_t first,
+                                               std::size_t last);
+    static constexpr std::uint64_t kMaxMemoCells = std::uint64_t{1} << 22;
+    std::vector<EnteredCase> enteredCases_;  // by cached case
+    std::size_t enteredCount_ = 0;
+    std::uint64_t memoCells_ = 0;
+    std::vector<ElementId> memoKey_;
     std::vector<std::uint64_t> familyStrides_;  // parallel to family_
     std::vector<double> groupValues_;
     std::vector<std::size_t> groupStarts_;
     std::vector<std::uint64_t> groupCells_;
     std::vector<const CaseTable::StoredCode*> familyColumns_;  // parallel to family_
     std::vector<double> counts_;
+    SparseCounts sparseCounts_;
+    std::vector<double> blockCounts_;
     std::vector<MissingMember> missingMembers_;
     std::vector<std::uint32_t> odometer_;
     std::vector<Variable> marginalScope_;

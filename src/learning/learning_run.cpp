@@ -7,6 +7,7 @@
 
 #include "inference/em.h"
 #include "common/number_format.h"
+#include "common/random.h"
 #include "learning/checkpoint.h"
 #include "learning/folder_choosers.h"
 #include "learning/job_seed.h"
@@ -45,6 +46,8 @@ std::optional<int> typedInteger(const std::string& text) {
 LearningRun::LearningRun(const CanvasNet& network, RunMode mode, Prompter& prompter,
                          JobLauncher& launcher, LearningSettings settings)
     : mode_(mode),
+      runSeed_(settings.seed ? *settings.seed : drawRunSeed()),
+      reestimation_(settings.reestimation.value_or(defaultReestimationPolicy(network.nodeCount()))),
       prompter_(prompter),
       launcher_(launcher),
       settings_(std::move(settings)),
@@ -107,9 +110,8 @@ void LearningRun::launch(std::unique_ptr<SearchJob> job) {
     // Numbered per worker and prior setting, the seed does not depend on the order in which
     // the results of other prior settings came back.
     std::uint64_t& ordinal = launchesByIdentity_[{job->worker, job->prior}];
-    if (settings_.seed) {
-        job->seed = jobSeed(*settings_.seed, job->worker, job->prior, ordinal);
-    }
+    job->seed = jobSeed(runSeed_, job->worker, job->prior, ordinal);
+    job->reestimation = reestimation_;
     ++ordinal;
     ++jobsLaunched_;
     ++running_;
@@ -209,6 +211,7 @@ StartOutcome LearningRun::start(const StartRequest& request) {
     }
     environment_.outputFolder = folder;
     runfiles::prepareOutputFolder(folder, mode_, priors_, percentage_, prompter_);
+    runfiles::writeRunSettings(folder, runSeed_, policyName(reestimation_));
     if (imported) {
         // The prior folders may just have been emptied: put the imported networks back on
         // disk now rather than at the first checkpoint.

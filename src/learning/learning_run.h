@@ -14,6 +14,7 @@
 #include "common/stop_flag.h"
 #include "learning/job_launcher.h"
 #include "learning/prior_record.h"
+#include "learning/reestimation_policy.h"
 #include "learning/run_files.h"
 #include "learning/search_job.h"
 #include "model/bayes_net.h"
@@ -33,6 +34,9 @@ struct LearningSettings {
     // Consecutive failed randomization attempts of one prior setting after which it counts as
     // finished.
     unsigned attemptRetryLimit = 20;
+    // When greedy and local-change jobs with missing values estimate their parameters again;
+    // unset: each move up to kEachMoveNodeLimit nodes, structural EM above.
+    std::optional<ReestimationPolicy> reestimation;
 };
 
 // What the person pressing "Start" gives. An unset answer or folder is asked through the
@@ -90,6 +94,16 @@ class LearningRun {
     bool checkpointTimerActive() const { return checkpointTimerActive_; }
 
     const LearningSettings& settings() const { return settings_; }
+    // The seed every job's seed derives from: the settings' seed, or one drawn from the
+    // system's random source when the run was given none.
+    std::uint64_t runSeed() const { return runSeed_; }
+    ReestimationPolicy reestimation() const { return reestimation_; }
+    // Chooses the policy of the run's jobs; only before Start.
+    void setReestimation(ReestimationPolicy policy) {
+        if (!started_) {
+            reestimation_ = policy;
+        }
+    }
     const CanvasNet& baseNet() const { return *baseNet_; }
     const StopFlag& stopFlag() const { return stop_; }
     const std::vector<PriorSetting>& priors() const { return priors_; }
@@ -134,6 +148,8 @@ class LearningRun {
     std::optional<StoredNetwork> nextToExplore(PriorSetting prior);
 
     RunMode mode_;
+    std::uint64_t runSeed_;
+    ReestimationPolicy reestimation_;
     Prompter& prompter_;
     JobLauncher& launcher_;
     LearningSettings settings_;

@@ -86,6 +86,17 @@ void prepareOutputFolder(const std::filesystem::path& run, RunMode mode,
     progress::truncate(progress::debugFile(run));
 }
 
+std::filesystem::path runSettingsFile(const std::filesystem::path& run) {
+    return run / "~run.txt";
+}
+
+void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
+                      std::string_view reestimation) {
+    progress::truncate(runSettingsFile(run));
+    progress::append(runSettingsFile(run), "seed\t" + std::to_string(seed) + "\nreestimate\t" +
+                                               std::string(reestimation) + "\n");
+}
+
 std::string bothGoodHeader(double fraction) {
     return "the following networks are high scoring in both prior parameter setting:\n"
            "rank cutoff:" +

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/prompter.h"
@@ -30,6 +31,12 @@ std::filesystem::path trackingFile(const std::filesystem::path& run, PriorSettin
 void prepareOutputFolder(const std::filesystem::path& run, RunMode mode,
                          const std::vector<PriorSetting>& priors, int percentage,
                          Prompter& prompter);
+
+// "~run.txt": what a run needs to be repeated, one "name<TAB>value" line each: the run seed
+// (every job's seed derives from it) and the re-estimation policy.
+std::filesystem::path runSettingsFile(const std::filesystem::path& run);
+void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
+                      std::string_view reestimation);
 
 // The four header lines of "~bothgood.txt".
 std::string bothGoodHeader(double fraction);

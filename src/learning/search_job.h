@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "learning/reestimation_policy.h"
 #include "model/bayes_net.h"
 #include "model/stored_network.h"
 
@@ -31,9 +32,11 @@ struct SearchJob {
     bool randomStart = false;
     // Out: the successive network scores of the job.
     std::vector<double> trace;
-    // The seed of the job's random generator; without one it is seeded with the time in
-    // seconds.
+    // The seed of the job's random generator; without one it draws a seed from the system's
+    // random source.
     std::optional<std::uint64_t> seed;
+    // When a climb or a local-change job with missing values estimates its parameters again.
+    ReestimationPolicy reestimation = ReestimationPolicy::EachMove;
 
     // Out, for the command line: where the climb ended and how many moves it applied.
     std::optional<StoredNetwork> finalStructure;

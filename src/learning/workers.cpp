@@ -11,7 +11,9 @@
 #include "learning/edge_list_mirror.h"
 #include "learning/move.h"
 #include "learning/progress_files.h"
+#include "learning/structural_em_climb.h"
 #include "learning/structure_search.h"
+#include "learning/worker_support.h"
 
 namespace quillmap {
 
@@ -21,113 +23,73 @@ namespace {
 constexpr int kMovesPerReestimation = 15;
 constexpr std::size_t kRecentStructures = 4;
 
-void seedFor(const SearchJob& job) {
-    seedThreadRandom(job.seed ? *job.seed : static_cast<std::uint64_t>(std::time(nullptr)));
-}
-
-double startingBest(const SearchJob& job) {
-    if (job.prior != kPriorUnset) {
-        if (const auto it = job.bestByPrior.find(job.prior); it != job.bestByPrior.end()) {
-            return it->second;
+// Lines appended to a progress file in blocks of about 64 KiB.
+class ChangeLines {
+  public:
+    explicit ChangeLines(std::filesystem::path file) : file_(std::move(file)) {}
+    void add(const std::string& line) {
+        pending_ += line;
+        if (pending_.size() >= kBlock) {
+            flush();
         }
     }
-    return -DBL_MAX;
-}
-
-void raiseBest(SearchJob& job, double best) {
-    if (job.prior == kPriorUnset) {
-        return;
-    }
-    const auto it = job.bestByPrior.find(job.prior);
-    if (it == job.bestByPrior.end() || it->second < best) {
-        job.bestByPrior[job.prior] = best;
-    }
-}
-
-// Re-estimates net for job; a failure with a reason is kept in the job. False when stopped or
-// failed.
-bool estimateFor(SearchJob& job, BayesNet& net, const StopFlag& stop) {
-    try {
-        return reestimate(net, stop);
-    } catch (const UserError& error) {
-        job.failure = error.what();
-        return false;
-    }
-}
-
-// A copy of the job's network with data, under the job's prior; null when it cannot work.
-std::unique_ptr<BayesNet> copyForJob(SearchJob& job, std::size_t minimumNodes) {
-    if (job.baseNet == nullptr) {
-        return nullptr;
-    }
-    auto net = std::make_unique<BayesNet>();
-    if (!net->workingCopy(*job.baseNet) || net->nodeCount() < minimumNodes ||
-        net->dataState != DataState::Loaded || !net->caseTable) {
-        return nullptr;
-    }
-    EmReport report;
-    if (!scoreUnderPrior(*net, job.prior, &report)) {
-        job.failure = report.failure;
-        return nullptr;
-    }
-    return net;
-}
-
-// randomizeStructure for a job: a failure with a reason is kept in the job.
-bool randomizeFor(SearchJob& job, BayesNet& net, const StopFlag& stop) {
-    try {
-        return randomizeStructure(net, stop, kWorkerAbort);
-    } catch (const UserError& error) {
-        job.failure = error.what();
-        return false;
-    }
-}
-
-std::unique_ptr<BayesNet> copyOf(const BayesNet& net) {
-    auto copy = std::make_unique<BayesNet>();
-    return copy->workingCopy(net) ? std::move(copy) : nullptr;
-}
-
-// No family score depends on the parameters: every node observed in every case, and no
-// linear parent (whose touch asks for a re-estimation of its own).
-bool scoresNeedNoParameters(const BayesNet& net) {
-    if (!net.caseTable) {
-        return false;
-    }
-    for (const BnNode* node : net.bnNodes()) {
-        if (node->linearParent || net.caseTable->hasMissing(node->id())) {
-            return false;
+    void flush() {
+        if (!pending_.empty()) {
+            progress::append(file_, pending_);
+            pending_.clear();
         }
     }
+
+  private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    std::filesystem::path file_;
+    std::string pending_;
+};
+
+// Structural EM in a local-change job: the kept changes whose score rests on the explored
+// structure's parameters get their exact score (EM on their own structure) while they are
+// still inside the window, and the window is applied again on the exact scores; the explored
+// structure (first, exact) always stays. After a stop the changes without an exact score are
+// dropped. False when an estimation failed (the job keeps the reason).
+bool exactScoresForKept(SearchJob& job, const BayesNet& net, std::vector<StoredNetwork>& kept,
+                        std::vector<char>& exact, double& best, const StopFlag& stop) {
+    const PriorSetting prior = job.prior;
+    std::unique_ptr<BayesNet> scratch;
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+        if (exact[i] != 0 || stop.reached(kWorkerAbort) ||
+            !(kept[i].scoreFor(prior) > best - kKeepWindow)) {
+            continue;
+        }
+        if (!scratch && !(scratch = copyOf(net))) {
+            continue;
+        }
+        const std::optional<double> score = exactScore(job, *scratch, kept[i], stop);
+        if (!score) {
+            if (!job.failure.empty()) {
+                return false;
+            }
+            continue;
+        }
+        kept[i].setScoreFor(prior, *score);
+        exact[i] = 1;
+    }
+    best = startingBest(job);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (exact[i] != 0) {
+            best = std::max(best, kept[i].scoreFor(prior));
+        }
+    }
+    std::size_t out = 1;
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+        if (exact[i] != 0 && kept[i].scoreFor(prior) > best - kKeepWindow) {
+            if (i != out) {
+                kept[out] = std::move(kept[i]);
+            }
+            ++out;
+        }
+    }
+    kept.resize(std::min(out, kept.size()));
     return true;
-}
-
-bool rebuildAllTables(BayesNet& net) {
-    for (BnNode* node : net.bnNodes()) {
-        if (!node->rebuildTables()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void post(ResultChannel& results, WorkerKind kind, WorkerResult::Status status,
-          std::unique_ptr<SearchJob> job) {
-    WorkerResult result;
-    result.kind = kind;
-    result.status = status;
-    result.job = std::move(job);
-    results.push(std::move(result));
-}
-
-void climbLine(const WorkerEnvironment& environment, PriorSetting prior, const BayesNet& net,
-               std::uint64_t moves, std::optional<ApplyResult> result) {
-    std::string line = "\t" + progress::number(net.currentScore) + "\t" +
-                       std::to_string(net.edgeCount()) + "\t" + std::to_string(moves);
-    if (result) {
-        line += "\t" + std::to_string(static_cast<int>(*result));
-    }
-    progress::append(progress::climbFile(environment.outputFolder, prior), line + "\n");
 }
 
 }  // namespace
@@ -141,6 +103,15 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
     std::unique_ptr<BayesNet> net = copyForJob(*job, 2);
     if (!net || (job->randomStart && !randomizeFor(*job, *net, stop))) {
         post(results, WorkerKind::Greedy, WorkerResult::Status::FailedBeforeWork, std::move(job));
+        return;
+    }
+    if (job->reestimation == ReestimationPolicy::Converged && !scoresNeedNoParameters(*net)) {
+        structuralEmClimb(*job, environment, std::move(net));
+        // A climb that could not estimate a structure it reached failed, and says why.
+        const WorkerResult::Status status = job->failure.empty()
+                                                ? WorkerResult::Status::Finished
+                                                : WorkerResult::Status::FailedBeforeWork;
+        post(results, WorkerKind::Greedy, status, std::move(job));
         return;
     }
     std::unique_ptr<BayesNet> statsNet = copyOf(*net);
@@ -344,6 +315,13 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
         search.useStatsNet(*statsNet);
         search.evaluateAll(stop, kWorkerAbort);
     }
+    // Under structural EM a change whose delta rests on the explored structure's parameters
+    // keeps that running score until the end, when the kept ones get their exact score.
+    const bool converged = job->reestimation == ReestimationPolicy::Converged;
+    std::vector<char> exact{1};  // parallel to kept
+    // The change file takes its lines in blocks: a job writes one line per candidate change,
+    // n^2 of them at thousands of genes.
+    ChangeLines lines(changeFile);
     while (!search.heap().empty() && !stop.reached(kWorkerAbort)) {
         const Move move = search.heap().pop();
         // The network itself never changes. A move whose delta is exact needs no copy: its
@@ -353,10 +331,11 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
             continue;
         }
         double score = start + move.delta;
-        StoredNetwork structure;
-        if (result == ApplyResult::Applied) {
-            structure = StoredNetwork(search.edgesAfter(move), {}, prior);
-        } else {
+        std::optional<StoredNetwork> structure;
+        bool scoreIsExact = true;
+        if (result != ApplyResult::Applied && converged) {
+            scoreIsExact = false;
+        } else if (result != ApplyResult::Applied) {
             std::unique_ptr<BayesNet> changed = copyOf(*net);
             if (!changed) {
                 continue;
@@ -383,12 +362,21 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
         trace.push_back(score);
         best = std::max(best, score);
         if (score > best - kKeepWindow) {
-            structure.setPrior(prior);
-            structure.setScoreFor(prior, score);
-            kept.push_back(std::move(structure));
+            if (!structure) {
+                structure = StoredNetwork(search.edgesAfter(move), {}, prior);
+            }
+            structure->setPrior(prior);
+            structure->setScoreFor(prior, score);
+            kept.push_back(std::move(*structure));
+            exact.push_back(scoreIsExact ? 1 : 0);
         }
-        progress::append(changeFile,
-                         "\t" + std::to_string(prior) + "\t" + progress::number(score) + "\n");
+        lines.add("\t" + std::to_string(prior) + "\t" + progress::number(score) + "\n");
+    }
+    lines.flush();
+    if (converged && !exactScoresForKept(*job, *net, kept, exact, best, stop)) {
+        post(results, WorkerKind::LocalChange, WorkerResult::Status::FailedBeforeWork,
+             std::move(job));
+        return;
     }
     if (priors.size() >= 2) {
         for (StoredNetwork& structure : kept) {
@@ -439,11 +427,12 @@ void randomizationWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment
     }
     seedFor(*job);
     if (!randomizeFor(*job, *net, *environment.stop)) {
-        // A structure that cannot be estimated is a failure, not an unlucky draw.
-        post(results, WorkerKind::Randomization,
-             job->failure.empty() ? WorkerResult::Status::AttemptFailed
-                                  : WorkerResult::Status::FailedBeforeWork,
-             std::move(job));
+        // A structure that cannot be estimated is a failure, not an unlucky draw. (The status
+        // is read before the job moves: argument order is not defined.)
+        const WorkerResult::Status status = job->failure.empty()
+                                                ? WorkerResult::Status::AttemptFailed
+                                                : WorkerResult::Status::FailedBeforeWork;
+        post(results, WorkerKind::Randomization, status, std::move(job));
         return;
     }
     job->stored.push_back(StoredNetwork::fromNetwork(*net));

@@ -36,6 +36,32 @@ TEST(ClimbCommand, ClimbsSavesAndReportsTheClimb) {
               result.out.substr(0, result.out.find("seconds")));
 }
 
+// The example misses some values: structural EM climbs, says so, and saves the network with
+// the score it reports; a policy the tool does not know is refused before anything runs.
+TEST(ClimbCommand, ReestimationPolicies) {
+    testing::TempDir dir;
+    const std::string data = (examplesDir() / "expression_sample.txt").string();
+    ASSERT_EQ(runQuillmap({"new-network", "--data", data, "-o", "genes.bn"}, dir.path()).exitCode,
+              0);
+    for (const char* policy : {"each-move", "converged"}) {
+        const auto result = runQuillmap({"climb", "--network", "genes.bn", "--data", data, "--seed",
+                                         "3", "--reestimate", policy, "-o", "climbed.bn"},
+                                        dir.path());
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find(std::string("reestimate\t") + policy + "\n"), std::string::npos)
+            << result.out;
+        const std::string score = result.out.substr(6, result.out.find('\n') - 6);
+        EXPECT_NEAR(readNetworkFile(dir.path() / "climbed.bn")->currentScore, std::stod(score),
+                    1e-6);
+    }
+    const auto refused = runQuillmap({"climb", "--network", "genes.bn", "--data", data,
+                                      "--reestimate", "sometimes", "-o", "never.bn"},
+                                     dir.path());
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("--reestimate"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.bn"));
+}
+
 TEST(ClimbCommand, OrderAndBadInput) {
     testing::TempDir dir;
     const std::string data = (examplesDir() / "tiny.txt").string();

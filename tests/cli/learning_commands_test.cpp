@@ -85,6 +85,8 @@ TEST(LearnCommand, ARunWithinItsTimeLimitLeavesACompleteFolder) {
          {"~climb5.txt", "~change0.txt", "~change5.txt", "~debug.txt", "10", "8", "6", "4", "2"}) {
         EXPECT_TRUE(fs::exists(out / name)) << name;
     }
+    // What repeats the run: its seed and its re-estimation policy (each move at six genes).
+    EXPECT_EQ(readFile(out / "~run.txt"), "seed\t1\nreestimate\teach-move\n");
     expectWellFormed(out, e.nodes);
 
     // Continuing imports the networks and goes on in the same folder.
@@ -246,8 +248,8 @@ TEST(RandomizeCommand, TheSameSeedWritesTheSameFilesOnAnyNumberOfThreads) {
         return filesBelow(e.dir.path() / out);
     };
     const auto one = randomize("one", "1", "9");
-    // Three networks per prior setting, both "~random" files and "~debug.txt".
-    EXPECT_EQ(one.size(), 2u * 3u + 3u);
+    // Three networks per prior setting, both "~random" files, "~debug.txt" and "~run.txt".
+    EXPECT_EQ(one.size(), 2u * 3u + 4u);
     EXPECT_EQ(randomize("three", "3", "9"), one);
     EXPECT_NE(randomize("other", "1", "10"), one);
 }
@@ -263,6 +265,9 @@ TEST(LearnCommand, RefusesInvalidInput) {
              {e.learn({"--threshold", "abc"}), "Input is not valid\n"},
              {e.learn({"--time-limit", "soon"}),
               "not a duration: soon (use for example 30s, 10m, 2h or seconds)\n"},
+             {e.learn({"--reestimate", "never"}),
+              "--reestimate: never not in {each-move,converged}\nRun with --help for more "
+              "information.\n"},
              {{"randomize", "--network", "net.bn", "--data", e.data, "--out", "out", "--count",
                "0"},
               "Input is not valid\n"},

@@ -29,6 +29,7 @@ SearchJob localChangeJob() {
     job.prior = 5;
     job.randomStart = true;
     job.seed = 0xFEDCBA9876543210ull;
+    job.reestimation = ReestimationPolicy::Converged;
     job.bestByPrior = {{0, -120.25}, {5, kUnsetScore}};
     job.stored.push_back(
         structure({{1, 2}, {3, 2}, {4294967295u, 1}}, {{5, -10.5}, {0, -11.0}}, 5));
@@ -68,6 +69,7 @@ TEST(JobMessage, AJobComesBackAsItWent) {
     EXPECT_EQ(decoded.job->prior, 5);
     EXPECT_TRUE(decoded.job->randomStart);
     EXPECT_EQ(decoded.job->seed, job.seed);
+    EXPECT_EQ(decoded.job->reestimation, ReestimationPolicy::Converged);
     EXPECT_EQ(decoded.job->bestByPrior, job.bestByPrior);
     ASSERT_EQ(decoded.job->stored.size(), 1u);
     expectSameStructure(decoded.job->stored[0], job.stored[0]);
@@ -151,15 +153,16 @@ TEST(JobMessage, EveryTruncationIsRefused) {
 }
 
 // Offsets in the encoding of an empty unseeded greedy job: magic 4, id 8, kind 1, prior 4,
-// random start 1, seed flag 1, best count 4, structure count 4.
+// random start 1, re-estimation policy 1, seed flag 1, best count 4, structure count 4.
 constexpr std::size_t kKindAt = 12;
 constexpr std::size_t kRandomStartAt = 17;
-constexpr std::size_t kBestCountAt = 19;
-constexpr std::size_t kStoredCountAt = 23;
+constexpr std::size_t kPolicyAt = 18;
+constexpr std::size_t kBestCountAt = 20;
+constexpr std::size_t kStoredCountAt = 24;
 
 TEST(JobMessage, CorruptFieldsAreRefused) {
     const std::vector<std::uint8_t> empty = wire::encodeJob(0, SearchJob{});
-    ASSERT_EQ(empty.size(), 27u);
+    ASSERT_EQ(empty.size(), 28u);
     struct Case {
         const char* what;
         std::size_t at;
@@ -169,6 +172,7 @@ TEST(JobMessage, CorruptFieldsAreRefused) {
              {"magic", 0, {0x00}},
              {"worker kind", kKindAt, {3}},
              {"random start flag", kRandomStartAt, {2}},
+             {"re-estimation policy", kPolicyAt, {2}},
              {"huge best count", kBestCountAt, {0xFF, 0xFF, 0xFF, 0xFF}},
              {"best count one", kBestCountAt, {1}},
              {"huge structure count", kStoredCountAt, {0xFF, 0xFF, 0xFF, 0xFF}},

@@ -2,6 +2,7 @@
 // invalid numbers, the output folder against the command-line tool's, Cancel in the middle,
 // the live chart, and the dialog behind the canvas's learning seam.
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +251,28 @@ class ComputationDialogTest : public QObject {
             QCOMPARE(networkFiles(filesBelow(out / prior)).size(), std::size_t{3});
         }
         expectWellFormedNetworks(out, kAllGenes);
+    }
+
+    // The re-estimation box starts at the run's default, and what it shows at Start is what the
+    // run's jobs use and what its settings file records; it is locked from Start on.
+    void reestimationChoiceReachesTheRun() {
+        TempDir dir;
+        BoundNetwork bound(saveTinyNetwork(dir));
+        RecordingPrompter prompter;
+        const fs::path out = dir.path() / "run";
+        fs::create_directory(out);
+        ComputationDialog dialog(bound.net(), RunMode::GreedyLearning, prompter,
+                                 quickOptions(out));
+        dialog.show();
+        QComboBox* box = dialog.reestimationBox();
+        QCOMPARE(box->currentData().toInt(), int(ReestimationPolicy::EachMove));
+        box->setCurrentIndex(box->findData(int(ReestimationPolicy::Converged)));
+        dialog.startWith(QStringLiteral("10"));
+        QVERIFY(dialog.run().started());
+        QCOMPARE(dialog.run().reestimation(), ReestimationPolicy::Converged);
+        QVERIFY(!box->isEnabled());
+        const std::string settings = quillmap::testing::readFile(out / "~run.txt");
+        QVERIFY2(settings.find("reestimate\tconverged\n") != std::string::npos, settings.c_str());
     }
 
     void invalidNumbersSayWhyAndCancel_data() {

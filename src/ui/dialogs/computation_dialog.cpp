@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,15 +91,37 @@ ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Pro
     startButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
 
+    // The re-estimation policy of the climbs, with the run's default chosen.
+    auto* reestimationCaption = new QLabel(QStringLiteral("Re-estimate parameters:"));
+    reestimationBox_ = new QComboBox;
+    reestimationBox_->setObjectName(QStringLiteral("reestimate"));
+    reestimationBox_->addItem(QStringLiteral("after each move (exact, slow beyond 100 genes)"),
+                              static_cast<int>(ReestimationPolicy::EachMove));
+    reestimationBox_->addItem(QStringLiteral("when the climb converges (structural EM)"),
+                              static_cast<int>(ReestimationPolicy::Converged));
+    reestimationBox_->setCurrentIndex(
+        reestimationBox_->findData(static_cast<int>(run_->reestimation())));
+    reestimationBox_->setToolTip(QStringLiteral(
+        "With missing values: after each move re-estimates after every move that changes a "
+        "family with missing values and scores every candidate again; structural EM climbs on "
+        "fixed parameters until no move improves, then re-estimates, and gives every kept "
+        "network its exact score at the end. The same on complete data."));
+    if (mode == RunMode::Randomization) {
+        reestimationCaption->hide();
+        reestimationBox_->hide();
+    }
+
     auto* top = new QGridLayout;
     top->addWidget(definition, 0, 0);
     top->addWidget(numberEdit_, 0, 1);
     top->addWidget(percentLabel_, 0, 2);
-    top->addWidget(iterations, 1, 0);
-    top->addWidget(statusLabel_, 1, 1);
-    top->addWidget(maxReachedLabel_, 2, 0);
-    top->addWidget(maxReachedCaption_, 2, 1);
-    top->setColumnStretch(3, 1);
+    top->addWidget(reestimationCaption, 1, 0);
+    top->addWidget(reestimationBox_, 1, 1, 1, 3);
+    top->addWidget(iterations, 2, 0);
+    top->addWidget(statusLabel_, 2, 1);
+    top->addWidget(maxReachedLabel_, 3, 0);
+    top->addWidget(maxReachedCaption_, 3, 1);
+    top->setColumnStretch(4, 1);
 
     phaseLabel_ = new QLabel;
     jobsLabel_ = new QLabel;
@@ -159,6 +182,7 @@ void ComputationDialog::pressStart() {
     if (!controls_->startEnabled()) {
         return;
     }
+    run_->setReestimation(static_cast<ReestimationPolicy>(reestimationBox_->currentData().toInt()));
     StartRequest request;
     request.typedNumber = toStdString(numberEdit_->text());
     request.continuePreviousWork = options_.continuePreviousWork;
@@ -240,6 +264,7 @@ void ComputationDialog::updateView() {
     startButton_->setEnabled(controls_->startEnabled());
     cancelButton_->setEnabled(controls_->cancelEnabled());
     numberEdit_->setEnabled(controls_->startEnabled());
+    reestimationBox_->setEnabled(controls_->startEnabled());
 }
 
 void ComputationDialog::updateLiveView() {

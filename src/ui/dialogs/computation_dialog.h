@@ -18,6 +18,7 @@
 #include "learning/run_controls.h"
 #include "learning/worker_threads.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -65,6 +66,8 @@ class ComputationDialog : public QDialog {
     const LearningRun& run() const { return *run_; }
     const RunControls& controls() const { return *controls_; }
     QLineEdit* numberEdit() const { return numberEdit_; }
+    // When climbs with missing values estimate their parameters again (greedy learning).
+    QComboBox* reestimationBox() const { return reestimationBox_; }
     QPushButton* startButton() const { return startButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* statusLabel() const { return statusLabel_; }
@@ -100,6 +103,7 @@ class ComputationDialog : public QDialog {
     std::map<PriorSetting, double> shownBest_;
 
     QLineEdit* numberEdit_ = nullptr;
+    QComboBox* reestimationBox_ = nullptr;
     QLabel* percentLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* maxReachedLabel_ = nullptr;

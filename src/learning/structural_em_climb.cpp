@@ -1,0 +1,214 @@
+#include "learning/structural_em_climb.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "learning/edge_list_mirror.h"
+#include "learning/structure_search.h"
+#include "learning/worker_support.h"
+
+namespace quillmap {
+
+namespace {
+
+// A re-estimation that raises the exact score by less than this share of it ends the climb:
+// late rounds of structural EM move a few edges for a few log units each, and each round costs
+// an estimation and a full evaluation.
+constexpr double kLeastRise = 1e-4;
+
+// A kept network and whether its score is exact (estimated on its own structure) or the
+// climb's running score on the parameters of the last re-estimation.
+struct KeptNetwork {
+    StoredNetwork network;
+    bool exact = false;
+};
+
+class StructuralEmClimb {
+  public:
+    StructuralEmClimb(SearchJob& job, const WorkerEnvironment& environment,
+                      std::unique_ptr<BayesNet> net)
+        : job_(job),
+          environment_(environment),
+          stop_(*environment.stop),
+          net_(std::move(net)),
+          startingBest_(startingBest(job)),
+          best_(startingBest_),
+          mirror_(*net_),
+          search_(*net_) {}
+
+    void run() {
+        climbLine(environment_, job_.prior, *net_, 0, std::nullopt);
+        trace_.push_back(net_->currentScore);
+        keep(true);
+        estimated_ = {mirror_.snapshot(*net_), net_->currentScore};
+        search_.setImprovingMovesOnly(true);
+        // The climb reads its scores from the statsNet's cases and parameters and rebuilds
+        // every table before it estimates: the tables of passing structures are never read.
+        search_.setTablesFollowMoves(false);
+        bool climbing = useNewParameters() && search_.evaluateAll(stop_, kWorkerAbort);
+        std::uint64_t sinceReestimation = 0;
+        while (climbing && !stop_.reached(kWorkerAbort)) {
+            const Move move = search_.chooseMove(net_->currentScore);
+            if (move.empty()) {
+                // No move improves under these parameters: estimate the structure reached.
+                climbing = sinceReestimation > 0 && reestimate();
+                sinceReestimation = 0;
+                continue;
+            }
+            const ApplyResult result = search_.applyMove(move);
+            for (ElementId changed : {move.toId, move.fromId}) {
+                if (const BnNode* node = net_->findBnNode(changed)) {
+                    mirror_.refreshFamily(*node);
+                }
+            }
+            if (result == ApplyResult::Rejected) {
+                continue;
+            }
+            net_->scoreCache.clear();
+            net_->setScore(net_->currentScore + move.delta);
+            ++moves_;
+            ++sinceReestimation;
+            climbLine(environment_, job_.prior, *net_, moves_, result);
+            keep(false);
+            search_.refreshAfterMove(move);
+        }
+        finish();
+    }
+
+  private:
+    // The running score moved to score, exact or not: the keep rule of the climb.
+    void keep(bool exact) {
+        const double score = net_->currentScore;
+        if (score > best_) {
+            best_ = score;
+            // A kept network that falls out of the window would be dropped by the merge.
+            std::erase_if(kept_, [&](const KeptNetwork& k) {
+                return k.network.scoreFor(net_->priorSetting) < best_ - kKeepWindow;
+            });
+        }
+        if (score >= best_ - kKeepWindow) {
+            kept_.push_back({mirror_.snapshot(*net_), exact});
+        }
+    }
+
+    // A new statsNet from the network's current parameters; the heap is emptied.
+    bool useNewParameters() {
+        statsNet_ = copyOf(*net_);
+        if (!statsNet_) {
+            return false;
+        }
+        search_.useStatsNet(*statsNet_);
+        search_.clearMoves();
+        return true;
+    }
+
+    // Estimates the structure reached; true when the climb goes on from it.
+    bool reestimate() {
+        const StoredNetwork reached = mirror_.snapshot(*net_);
+        rebuildAllTables(*net_);
+        net_->scoreCache.clear();
+        net_->invalidateScore();
+        if (!estimateFor(job_, *net_, stop_)) {
+            return false;
+        }
+        climbLine(environment_, job_.prior, *net_, moves_, ApplyResult::NeedsReestimation);
+        trace_.push_back(net_->currentScore);
+        // The running score of the structure gives way to its exact one.
+        std::erase_if(kept_, [&](const KeptNetwork& k) { return k.network.sameEdges(reached); });
+        keep(true);
+        const double rise = net_->currentScore - estimated_.score;
+        if (rise > 0.0) {
+            estimated_ = {reached, net_->currentScore};
+        }
+        if (!(rise > kLeastRise * std::fabs(net_->currentScore))) {
+            return false;  // the exact score stopped rising
+        }
+        return useNewParameters() && search_.evaluateAll(stop_, kWorkerAbort);
+    }
+
+    // Exact scores for the kept networks still inside the window, the window again on them,
+    // and the job's results.
+    void finish() {
+        if (!job_.failure.empty()) {
+            return;
+        }
+        if (stop_.reached(kWorkerAbort)) {
+            std::erase_if(kept_, [](const KeptNetwork& k) { return !k.exact; });
+        }
+        std::unique_ptr<BayesNet> scratch;
+        for (KeptNetwork& k : kept_) {
+            if (k.exact || k.network.scoreFor(job_.prior) < best_ - kKeepWindow) {
+                continue;
+            }
+            if (!scratch && !(scratch = copyOf(*net_))) {
+                k.network.setScoreFor(job_.prior, kUnsetScore);
+                continue;
+            }
+            const std::optional<double> exact = exactScore(job_, *scratch, k.network, stop_);
+            if (!exact) {
+                if (!job_.failure.empty()) {
+                    return;
+                }
+                k.network.setScoreFor(job_.prior, kUnsetScore);  // stopped: handed back nowhere
+                continue;
+            }
+            k.network.setScoreFor(job_.prior, *exact);
+            k.exact = true;
+            trace_.push_back(*exact);
+        }
+        // Without duplicates, every one exact; the window on the exact scores.
+        std::vector<StoredNetwork> stored;
+        double best = startingBest_;
+        for (KeptNetwork& k : kept_) {
+            const bool repeated = std::any_of(stored.begin(), stored.end(), [&](const StoredNetwork& s) {
+                return s.sameEdges(k.network);
+            });
+            if (!k.exact || repeated) {
+                continue;
+            }
+            best = std::max(best, k.network.scoreFor(job_.prior));
+            stored.push_back(std::move(k.network));
+        }
+        std::erase_if(stored, [&](const StoredNetwork& s) {
+            return s.scoreFor(job_.prior) < best - kKeepWindow;
+        });
+        trace_.push_back(estimated_.score);
+        job_.finalStructure = estimated_.structure;
+        job_.finalStructure->setPrior(job_.prior);
+        job_.finalStructure->setScoreFor(job_.prior, estimated_.score);
+        job_.movesApplied = moves_;
+        job_.familyScoresComputed = search_.familyScoresComputed();
+        job_.stored = std::move(stored);
+        job_.trace = std::move(trace_);
+        raiseBest(job_, best);
+    }
+
+    struct Estimated {
+        StoredNetwork structure;
+        double score = 0.0;
+    };
+
+    SearchJob& job_;
+    const WorkerEnvironment& environment_;
+    const StopFlag& stop_;
+    std::unique_ptr<BayesNet> net_;
+    std::unique_ptr<BayesNet> statsNet_;
+    double startingBest_;
+    double best_;  // on running scores while climbing
+    EdgeListMirror mirror_;
+    StructureSearch search_;
+    std::vector<KeptNetwork> kept_;
+    std::vector<double> trace_;
+    std::uint64_t moves_ = 0;
+    Estimated estimated_;  // the best structure estimated so far and its exact score
+};
+
+}  // namespace
+
+void structuralEmClimb(SearchJob& job, const WorkerEnvironment& environment,
+                       std::unique_ptr<BayesNet> net) {
+    StructuralEmClimb climb(job, environment, std::move(net));
+    climb.run();
+}
+
+}  // namespace quillmap

@@ -1,0 +1,172 @@
+// Both re-estimation policies of the greedy climb and the local-change job: the scores they
+// hand back, the moves they make on complete data, and what structural EM reaches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "inference/em.h"
+#include "learning/workers.h"
+#include "support/random_network.h"
+
+namespace quillmap {
+namespace {
+
+// A random network's nodes without edges, bound to cases sampled from it with the given share
+// of the values hidden.
+struct SampledData {
+    SampledData(unsigned seed, int nodes, std::size_t cases, double missing) {
+        std::mt19937 rng(seed);
+        auto truth = testing::randomNetwork(rng, nodes, 0.45, 2);
+        std::gamma_distribution<double> gamma(0.3, 1.0);
+        for (BnNode* node : truth->bnNodes()) {
+            for (double& v : node->tables.workingCpd->values()) {
+                v = gamma(rng) + 1e-3;
+            }
+            node->tables.workingCpd->normalise();
+        }
+        testing::bindSampledCases(rng, *truth, cases, missing);
+        empty.workingCopy(*truth);
+        empty.deleteAllEdges();
+        for (BnNode* node : empty.bnNodes()) {
+            node->rebuildTables();
+        }
+        empty.caseTable = truth->caseTable;
+        empty.dataState = DataState::Loaded;
+    }
+    BayesNet empty;
+};
+
+WorkerResult runJob(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment = {}) {
+    ResultChannel results;
+    runWorker(std::move(job), environment, results);
+    return *results.waitUntil(std::chrono::steady_clock::now());
+}
+
+std::unique_ptr<SearchJob> greedyJob(const BayesNet& net, ReestimationPolicy policy,
+                                     std::uint64_t seed, bool randomStart = false) {
+    auto job = std::make_unique<SearchJob>();
+    job->baseNet = &net;
+    job->worker = WorkerKind::Greedy;
+    job->prior = 5;
+    job->seed = seed;
+    job->randomStart = randomStart;
+    job->reestimation = policy;
+    return job;
+}
+
+// EM on the structure alone, from fresh tables: what its score is, whoever reached it.
+double freshScore(const BayesNet& base, const StoredNetwork& structure, PriorSetting prior) {
+    BayesNet net;
+    EXPECT_TRUE(net.workingCopy(base));
+    applyStoredNetwork(net, structure);
+    for (BnNode* node : net.bnNodes()) {
+        node->rebuildTables();
+    }
+    net.scoreCache.clear();
+    net.priorSetting = prior;
+    net.invalidateScore();
+    EXPECT_TRUE(reestimate(net));
+    return net.currentScore;
+}
+
+void expectFreshScores(const BayesNet& base, const SearchJob& done, const std::string& what) {
+    ASSERT_FALSE(done.stored.empty()) << what;
+    for (const StoredNetwork& kept : done.stored) {
+        const double stored = kept.scoreFor(done.prior);
+        EXPECT_NEAR(stored, freshScore(base, kept, done.prior), 1e-9 * std::fabs(stored)) << what;
+    }
+}
+
+// Every network a job hands back carries the score EM gives its structure, under both policies,
+// from the empty and from a random structure, in greedy and local-change jobs.
+TEST(ReestimationPolicies, KeptNetworksCarryTheirFreshEmScore) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SampledData data(seed, 6, 150, 0.12);
+        for (ReestimationPolicy policy :
+             {ReestimationPolicy::EachMove, ReestimationPolicy::Converged}) {
+            const std::string what = "seed " + std::to_string(seed) + " " +
+                                     std::string(policyName(policy));
+            for (bool randomStart : {false, true}) {
+                const WorkerResult greedy =
+                    runJob(greedyJob(data.empty, policy, seed, randomStart));
+                ASSERT_EQ(greedy.status, WorkerResult::Status::Finished) << what;
+                expectFreshScores(data.empty, *greedy.job, what + " greedy");
+                ASSERT_TRUE(greedy.job->finalStructure) << what;
+                EXPECT_NEAR(greedy.job->trace.back(),
+                            freshScore(data.empty, *greedy.job->finalStructure, 5),
+                            1e-9 * std::fabs(greedy.job->trace.back()))
+                    << what;
+
+                auto change = greedyJob(data.empty, policy, seed);
+                change->worker = WorkerKind::LocalChange;
+                change->stored.push_back(greedy.job->stored.front());
+                change->bestByPrior = {{5, -DBL_MAX}};
+                const WorkerResult local = runJob(std::move(change));
+                ASSERT_EQ(local.status, WorkerResult::Status::Finished) << what;
+                EXPECT_GT(local.job->stored.size(), 1u) << what;
+                expectFreshScores(data.empty, *local.job, what + " local change");
+            }
+        }
+    }
+}
+
+// On complete data no score rests on parameters: both policies make the same moves.
+TEST(ReestimationPolicies, SameMovesOnCompleteData) {
+    for (unsigned seed : {4u, 5u}) {
+        SampledData data(seed, 8, 400, 0.0);
+        for (bool randomStart : {false, true}) {
+            const WorkerResult each =
+                runJob(greedyJob(data.empty, ReestimationPolicy::EachMove, seed, randomStart));
+            const WorkerResult converged =
+                runJob(greedyJob(data.empty, ReestimationPolicy::Converged, seed, randomStart));
+            ASSERT_EQ(each.status, WorkerResult::Status::Finished);
+            ASSERT_EQ(converged.status, WorkerResult::Status::Finished);
+            EXPECT_EQ(each.job->movesApplied, converged.job->movesApplied) << seed;
+            EXPECT_EQ(each.job->trace, converged.job->trace) << seed;
+            EXPECT_TRUE(each.job->finalStructure->sameEdges(*converged.job->finalStructure));
+        }
+    }
+}
+
+// Structural EM re-estimates only where no move improves, so it applies its moves with far
+// fewer re-estimations, and it ends no worse than a climb that re-estimates after every move:
+// on the median of several data sets within 0.1 % of the score, never below the start.
+TEST(ReestimationPolicies, StructuralEmEndsAsHighAsEachMove) {
+    std::vector<double> shortfall;
+    for (unsigned seed = 10; seed < 15; ++seed) {
+        SampledData data(seed, 9, 300, 0.08);
+        const WorkerResult each = runJob(greedyJob(data.empty, ReestimationPolicy::EachMove, seed));
+        const WorkerResult converged =
+            runJob(greedyJob(data.empty, ReestimationPolicy::Converged, seed));
+        ASSERT_EQ(each.status, WorkerResult::Status::Finished);
+        ASSERT_EQ(converged.status, WorkerResult::Status::Finished);
+        const double eachScore = each.job->trace.back();
+        const double convergedScore = converged.job->trace.back();
+        EXPECT_GT(convergedScore, converged.job->trace.front()) << seed;
+        EXPECT_GT(converged.job->movesApplied, 0u) << seed;
+        shortfall.push_back((eachScore - convergedScore) / std::fabs(eachScore));
+    }
+    std::sort(shortfall.begin(), shortfall.end());
+    EXPECT_LE(shortfall[shortfall.size() / 2], 0.001);
+}
+
+// A stop request ends a structural-EM climb at once, and it hands back only networks whose
+// score is exact.
+TEST(ReestimationPolicies, StopKeepsOnlyEstimatedNetworks) {
+    SampledData data(6, 6, 150, 0.12);
+    StopFlag stop;
+    stop.requestStop();
+    WorkerEnvironment stopped;
+    stopped.stop = &stop;
+    const WorkerResult early =
+        runJob(greedyJob(data.empty, ReestimationPolicy::Converged, 6), stopped);
+    ASSERT_EQ(early.status, WorkerResult::Status::Finished);
+    EXPECT_EQ(early.job->movesApplied, 0u);
+    ASSERT_EQ(early.job->stored.size(), 1u);
+    expectFreshScores(data.empty, *early.job, "stopped");
+}
+
+}  // namespace
+}  // namespace quillmap

@@ -96,6 +96,14 @@ bool AveragedDocument::rebuildAverage() {
         prompter_.message(Severity::Error, kUnexpectedFailure);
         return false;
     }
+    // A rebuilt average (another prior setting, more networks) keeps the nodes where the user
+    // or Arrange Nodes put them.
+    for (const auto& [id, node] : averaged_.nodes()) {
+        if (CanvasNode* rebuilt = built->findNode(id)) {
+            rebuilt->x = node->x;
+            rebuilt->y = node->y;
+        }
+    }
     averaged_ = std::move(*built);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "common/user_error.h"
 #include "data/data_set.h"
 #include "editing/network_document.h"
+#include "editing/network_from_data.h"
 #include "inference/family_score.h"
 #include "model/canvas_node.h"
 #include "model/network_edits.h"
@@ -46,31 +47,10 @@ bool newNetwork(CliContext& context, const std::filesystem::path& dataPath,
         return false;
     }
     CanvasNet net;
-    const auto columns = static_cast<std::size_t>(
-        std::max(1.0, std::ceil(std::sqrt(static_cast<double>(data.rowCount())))));
-    for (std::size_t row = 0; row < data.rowCount(); ++row) {
-        const std::string& label = data.rowLabel(row);
-        if (containsBlank(label)) {
-            throw UserError(label + " : No space is allowed in node's name");
-        }
-        auto node =
-            std::make_unique<CanvasNode>(static_cast<std::int32_t>(80 + (row % columns) * 140),
-                                         static_cast<std::int32_t>(60 + (row / columns) * 90));
-        node->name = label;
-        setDataType(*node, DataType::kLog2Expression);
-        if (!setStatesText(*node, states)) {
-            throw UserError("Node state can not be empty");
-        }
-        setLimitsText(*node, limits);
-        if (!createDiscretizer(*node)) {
-            throw UserError(
-                "Error: The current discritization limits are either not valid or do not match "
-                "the number of state values.");
-        }
-        if (!addNetworkNode(net, std::move(node))) {
-            throw UserError("Error occurs during contructing nodes.");
-        }
-    }
+    NodeProperties values;
+    values.statesText = states;
+    values.limitsText = limits;
+    addDataRowNodes(net, data, values);
     saveOrThrow(net, out);
     std::cout << "network\t" << out.string() << "\t" << net.nodeCount() << " nodes\n";
     return true;

@@ -16,17 +16,21 @@ namespace quillmap {
 namespace {
 
 constexpr const char* kEmptyName = "Node name can not be empty";
+const std::string kNameTaken = "Another node already has the name ";
 constexpr const char* kClusterRenameFailed =
     "Changes will not take effect. Fail to open .gci/_cluster.cdt files to write";
 
 }  // namespace
 
-bool settle(BayesNet& net) {
-    try {
-        return reestimate(net);
-    } catch (const UserError&) {
-        return false;
-    }
+bool settle(NetworkDocument& document) {
+    BayesNet& net = *document.network();
+    return document.settleRunner()([&net] {
+        try {
+            return reestimate(net);
+        } catch (const UserError&) {
+            return false;
+        }
+    });
 }
 
 bool createNodeAt(NetworkDocument& document, std::int32_t x, std::int32_t y,
@@ -44,6 +48,12 @@ bool createNodeAt(NetworkDocument& document, std::int32_t x, std::int32_t y,
     }
     if (containsBlank(trimmed)) {
         prompter.message(Severity::Plain, "No space is allowed in node's name");
+        return false;
+    }
+    // Names identify genes in data files, order files and averaged networks: a second node of
+    // the same name would take the first one's data row and edges.
+    if (net.findByName(toUpperAscii(trimmed)) != nullptr) {
+        prompter.message(Severity::Plain, kNameTaken + toUpperAscii(trimmed));
         return false;
     }
     auto node = std::make_unique<CanvasNode>(x, y);
@@ -81,7 +91,7 @@ bool createNodeAt(NetworkDocument& document, std::int32_t x, std::int32_t y,
         }
         return false;
     }();
-    if (accepted && settle(net)) {
+    if (accepted && settle(document)) {
         document.addToSelection(added);
         document.setModified(true);
         document.updateAllViews(UpdateHint::StructureOrSelection);
@@ -90,7 +100,7 @@ bool createNodeAt(NetworkDocument& document, std::int32_t x, std::int32_t y,
     if (inNetwork) {
         deleteNetworkNode(net, added);
     }
-    if (!settle(net)) {
+    if (!settle(document)) {
         document.fatal("Fatal error: program will abort");
     }
     document.updateAllViews(UpdateHint::StructureOrSelection);
@@ -108,9 +118,9 @@ bool createEdgeBetween(NetworkDocument& document, BnNode& from, BnNode& to) {
         return false;
     }
     bool created = false;
-    if (!settle(net)) {
+    if (!settle(document)) {
         deleteNetworkEdge(net, added);
-        settle(net);
+        settle(document);
     } else {
         document.addToSelection(added);
         document.setModified(true);
@@ -168,8 +178,12 @@ int changeNodeProperties(NetworkDocument& document, BnNode& node, const NodeProp
 
     const std::string trimmed = trimText(values.name);
     if (trimmed != old.name) {
+        const BnNode* holder = net.findByName(toUpperAscii(trimmed));
         if (containsBlank(trimmed)) {
             prompter.message(Severity::Plain, "Node's name can not have space character");
+        } else if (holder != nullptr && holder != &node) {
+            // The other changes are applied, as with a name that has a blank.
+            prompter.message(Severity::Plain, kNameTaken + toUpperAscii(trimmed));
         } else {
             node.name = toUpperAscii(trimmed);
             changed = true;
@@ -250,7 +264,7 @@ int changeNodeProperties(NetworkDocument& document, BnNode& node, const NodeProp
         }
     }
     net.invalidateScore();
-    if (!settle(net)) {
+    if (!settle(document)) {
         return -1;
     }
     return result;
@@ -289,7 +303,7 @@ void deleteSelection(NetworkDocument& document) {
         }
     }
     document.clearSelection();
-    if (!settle(net)) {
+    if (!settle(document)) {
         document.fatal("Fatal error occured, program will abort");
     }
     document.setModified(true);

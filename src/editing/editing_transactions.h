@@ -7,9 +7,9 @@
 
 namespace quillmap {
 
-// The common tail of every transaction: re-estimate the parameters with EM that is never
-// stopped. True when it succeeds.
-bool settle(BayesNet& net);
+// The common tail of every transaction: re-estimate the document's network with EM that is
+// never stopped, through the document's settle runner. True when it succeeds.
+bool settle(NetworkDocument& document);
 
 // Creates a node at (x, y) from the dialog's values; true when a node was created. A refused
 // node is removed again; if the network then cannot be settled the process ends.

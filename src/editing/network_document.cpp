@@ -143,6 +143,11 @@ NetworkDocument::EstimateResult NetworkDocument::estimate(BayesNet& net,
     const EmProgress emProgress = [&](int /*iterationsDone*/, std::size_t casesDone) {
         return keepGoing(progress, stop, {"estimating", casesDone, cases});
     };
+    // Said before EM starts: compiling the junction tree comes first and reports nothing, and
+    // the window would stand at the end of the reading meanwhile.
+    if (progress && !keepGoing(progress, stop, {"estimating", 0, cases})) {
+        return EstimateResult::Cancelled;
+    }
     try {
         return reestimate(net, stop, progress ? emProgress : EmProgress{})
                    ? EstimateResult::Done

@@ -91,6 +91,13 @@ class NetworkDocument {
     void setClusterRenamer(ClusterRenamer renamer) { clusterRenamer_ = std::move(renamer); }
     const ClusterRenamer& clusterRenamer() const { return clusterRenamer_; }
 
+    // Runs the re-estimation that settles an edit and returns its result. It must not be
+    // stopped, so a front end may run it on another thread but offers no Cancel; the default
+    // runs it here.
+    using SettleRunner = std::function<bool(const std::function<bool()>& work)>;
+    void setSettleRunner(SettleRunner runner) { settleRunner_ = std::move(runner); }
+    const SettleRunner& settleRunner() const { return settleRunner_; }
+
     // The end of a process whose network could not be restored to a consistent state: shows
     // the message and ends the process with a failure status. Tests replace it.
     using FatalHandler = std::function<void(const std::string&)>;
@@ -115,6 +122,7 @@ class NetworkDocument {
     bool modified_ = false;
     FatalHandler fatal_;
     ClusterRenamer clusterRenamer_;
+    SettleRunner settleRunner_ = [](const std::function<bool()>& work) { return work(); };
     std::string estimationFailure_;
 };
 

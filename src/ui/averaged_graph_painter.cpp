@@ -59,6 +59,12 @@ std::vector<ShownEdge> shownEdges(const AveragedNetwork& averaged, double thresh
     return shown;
 }
 
+std::size_t shownEdgeCount(const AveragedNetwork& averaged, double threshold) {
+    return static_cast<std::size_t>(std::count_if(
+        averaged.edges().begin(), averaged.edges().end(),
+        [threshold](const AveragedEdge& edge) { return edge.confidence >= threshold; }));
+}
+
 std::vector<std::size_t> confidenceHistogram(const AveragedNetwork& averaged, std::size_t bins) {
     std::vector<std::size_t> counts(bins, 0);
     if (bins == 0) {
@@ -77,17 +83,45 @@ void AveragedGraphPainter::paint(QPainter& painter, const AveragedNetwork& avera
                                  const QRect& area) const {
     painter.fillRect(area, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const CanvasPainter canvas(shapes_);
+    painter.setFont(canvasFont());
+    const CanvasPainter canvas(shapes_, routes_);
+    // Only what reaches into area is drawn: on a large network the window shows a small part.
+    const auto visible = [&area](const CanvasRect& r) {
+        return r.right >= area.left() && r.left <= area.right() + 1 && r.bottom >= area.top() &&
+               r.top <= area.bottom() + 1;
+    };
     for (const ShownEdge& shown : shownEdges(averaged, threshold)) {
         const CanvasNode* from = averaged.findNode(shown.edge.from);
         const CanvasNode* to = averaged.findNode(shown.edge.to);
-        if (from != nullptr && to != nullptr) {
+        if (from == nullptr || to == nullptr) {
+            continue;
+        }
+        if (const EdgeRoute* route = routes_ != nullptr
+                                         ? routes_->find(shown.edge.from, *from, shown.edge.to, *to)
+                                         : nullptr) {
+            if (visible(EdgeRoutes::boundsOf(*route))) {
+                canvas.drawRoute(painter, *route, shown.edge.confidence, DrawMode::Normal);
+            }
+            continue;
+        }
+        const CanvasRect a = shapes_.boundingRect(*from);
+        const CanvasRect b = shapes_.boundingRect(*to);
+        // An arc bows out by less than a third of the distance between its ends.
+        const int bow =
+            shown.arc ? static_cast<int>(std::hypot(from->x - to->x, from->y - to->y) / 3) : 0;
+        const CanvasRect span{std::min(a.left, b.left) - bow - 12,
+                              std::min(a.top, b.top) - bow - 12,
+                              std::max(a.right, b.right) + bow + 12,
+                              std::max(a.bottom, b.bottom) + bow + 12};
+        if (visible(span)) {
             canvas.drawLink(painter, *from, *to, shown.edge.confidence,
                             shown.arc ? DrawMode::Arc : DrawMode::Normal);
         }
     }
     for (const auto& [id, node] : averaged.nodes()) {
-        canvas.drawNode(painter, *node, DrawMode::Normal);
+        if (visible(shapes_.boundingRect(*node))) {
+            canvas.drawNode(painter, *node, DrawMode::Normal);
+        }
     }
     for (const ElementId id : selection) {
         if (const CanvasNode* node = averaged.findNode(id)) {
@@ -142,16 +176,70 @@ QRect averagedPictureArea(const AveragedNetwork& averaged) {
     return pictureAreaAround(AveragedGraphPainter(shapes).drawingBounds(averaged));
 }
 
+std::string priorSettingText(PriorSetting prior) {
+    if (prior == 0) {
+        return "uniform prior =1";
+    }
+    if (prior > 0) {
+        return std::to_string(prior) + " divided by cpd size";
+    }
+    return "mixed prior settings";
+}
+
+void drawAveragedLegend(QPainter& painter, const AveragedLegend& legend, QPoint at,
+                        int legendWidth) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(canvasFont());
+    painter.setPen(QPen(Qt::black, 0));
+    painter.drawLine(at.x(), at.y(), at.x() + legendWidth, at.y());
+    const QString facts =
+        QStringLiteral("Edges with confidence \u2265 %1    Prior: %2    Networks averaged: %3")
+            .arg(legend.threshold, 0, 'f', 2)
+            .arg(QString::fromStdString(legend.prior))
+            .arg(legend.networks);
+    painter.drawText(QPoint(at.x(), at.y() + 18), facts);
+    // The line widths of the view, one sample per step of confidence.
+    painter.drawText(QPoint(at.x(), at.y() + 46), QStringLiteral("Confidence:"));
+    int x = at.x() + 80;
+    for (const double confidence : {0.2, 0.4, 0.6, 0.8, 1.0}) {
+        painter.setPen(QPen(Qt::black, edgePenWidth(confidence)));
+        painter.drawLine(x, at.y() + 42, x + 40, at.y() + 42);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.drawText(QPoint(x + 46, at.y() + 46), QString::number(confidence, 'f', 1));
+        x += 90;
+    }
+    painter.restore();
+}
+
 bool writeAveragedPicture(const AveragedNetwork& averaged, double threshold,
                           const std::vector<ElementId>& selection,
-                          const std::filesystem::path& path, int scale, std::string& reason) {
+                          const std::filesystem::path& path, int scale, std::string& reason,
+                          const AveragedLegend* legend, const EdgeRoutes* routes) {
     const FontTextMeasure measure(canvasFont());
     const CanvasShapes shapes(measure);
-    const AveragedGraphPainter painter(shapes);
-    const QRect area = averagedPictureArea(averaged);
+    const AveragedGraphPainter painter(shapes, routes);
+    CanvasRect bounds = painter.drawingBounds(averaged);
+    if (routes != nullptr) {
+        bounds = routes->around(bounds, [&averaged](ElementId id) { return averaged.findNode(id); });
+    }
+    const QRect drawing = pictureAreaAround(bounds);
+    QRect area = drawing;
+    if (legend != nullptr) {
+        // Wide enough for the legend's line of facts and its scale.
+        area.setBottom(drawing.bottom() + kLegendHeight);
+        area.setRight(std::max(drawing.right(), drawing.left() + 560));
+    }
     return writePictureOf(
         area, path, scale,
-        [&](QPainter& target) { painter.paint(target, averaged, threshold, selection, area); },
+        [&](QPainter& target) {
+            painter.paint(target, averaged, threshold, selection, area);
+            if (legend != nullptr) {
+                drawAveragedLegend(target, *legend,
+                                   QPoint(area.left() + 10, drawing.bottom() + 4),
+                                   area.width() - 20);
+            }
+        },
         reason);
 }
 

@@ -10,6 +10,7 @@
 
 #include "averaging/averaged_network.h"
 #include "ui/canvas_shapes.h"
+#include "ui/edge_routes.h"
 
 class QPainter;
 
@@ -36,6 +37,9 @@ struct ShownEdge {
 // The edges whose confidence reaches threshold, in edge-number order.
 std::vector<ShownEdge> shownEdges(const AveragedNetwork& averaged, double threshold);
 
+// How many edges reach threshold.
+std::size_t shownEdgeCount(const AveragedNetwork& averaged, double threshold);
+
 // The number of averaged edges per confidence bin: bin i holds the confidences in
 // [i / bins, (i + 1) / bins), the last one also 1.0.
 std::vector<std::size_t> confidenceHistogram(const AveragedNetwork& averaged, std::size_t bins);
@@ -43,7 +47,9 @@ std::vector<std::size_t> confidenceHistogram(const AveragedNetwork& averaged, st
 // Draws an averaged network with the canvas's shapes and geometry.
 class AveragedGraphPainter {
   public:
-    explicit AveragedGraphPainter(const CanvasShapes& shapes) : shapes_(shapes) {}
+    // Edges with a route of the last arrangement are drawn along it while their nodes stay put.
+    explicit AveragedGraphPainter(const CanvasShapes& shapes, const EdgeRoutes* routes = nullptr)
+        : shapes_(shapes), routes_(routes) {}
 
     // Fills area with white, then draws the shown edges, every node, and the selected nodes
     // over them.
@@ -61,15 +67,38 @@ class AveragedGraphPainter {
 
   private:
     const CanvasShapes& shapes_;
+    const EdgeRoutes* routes_;
 };
 
 // The part of the canvas a picture of the averaged network shows (as for a network).
 QRect averagedPictureArea(const AveragedNetwork& averaged);
 
-// Draws the averaged network at threshold into a ".png" or ".svg" file, as the view shows it.
-// False, with a reason, when the format is unknown or the file cannot be written.
+// What an exported picture of an averaged network tells under the drawing, so that it can be
+// read away from the program: the threshold, the prior setting, how many networks were
+// averaged, and which line width stands for which confidence.
+struct AveragedLegend {
+    double threshold = kDefaultThreshold;
+    std::string prior;  // "uniform prior =1", "5 divided by cpd size", ...
+    std::size_t networks = 0;
+};
+
+// The legend's height in canvas units.
+inline constexpr int kLegendHeight = 64;
+
+// Draws the legend into the box of width legendWidth whose top left corner is at.
+void drawAveragedLegend(QPainter& painter, const AveragedLegend& legend, QPoint at,
+                        int legendWidth);
+
+// The prior setting as the legend names it; -1 (mixed or none) is "mixed prior settings".
+std::string priorSettingText(PriorSetting prior);
+
+// Draws the averaged network at threshold into a ".png" or ".svg" file, as the view shows it,
+// with a legend under it when one is given. False, with a reason, when the format is unknown or
+// the file cannot be written.
 bool writeAveragedPicture(const AveragedNetwork& averaged, double threshold,
                           const std::vector<ElementId>& selection,
-                          const std::filesystem::path& path, int scale, std::string& reason);
+                          const std::filesystem::path& path, int scale, std::string& reason,
+                          const AveragedLegend* legend = nullptr,
+                          const EdgeRoutes* routes = nullptr);
 
 }  // namespace quillmap

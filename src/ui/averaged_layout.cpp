@@ -1,14 +1,18 @@
 #include "ui/averaged_layout.h"
 
 #include <memory>
+#include <unordered_map>
 
 #include "layout/layered_layout.h"
+#include "ui/canvas_zoom.h"
 #include "model/network_edits.h"
 
 namespace quillmap {
 
+
 bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference, double threshold,
-                          const CanvasShapes& shapes) {
+                          const CanvasShapes& shapes, QSize window, const LayoutRun& run,
+                          std::vector<EdgeRoute>* routes) {
     if (averaged.nodes().empty()) {
         return false;
     }
@@ -33,9 +37,15 @@ bool arrangeAveragedNodes(AveragedNetwork& averaged, const CanvasNet& reference,
             addNetworkEdge(layout, std::move(link));
         }
     }
-    const bool arranged = arrangeLayered(layout, [&shapes](const BnNode& node) {
-        const CanvasRect r = shapes.boundingRect(static_cast<const CanvasNode&>(node));
-        return LayoutSize{r.right - r.left, r.bottom - r.top};
+    std::unordered_map<const BnNode*, LayoutSize> sizes;
+    for (const BnNode* node : layout.bnNodes()) {
+        const CanvasRect r = shapes.boundingRect(static_cast<const CanvasNode&>(*node));
+        sizes.emplace(node, LayoutSize{r.right - r.left, r.bottom - r.top});
+    }
+    const double shape = windowShape(window);
+    const bool arranged = run([&] {
+        return arrangeLayered(
+            layout, [&sizes](const BnNode& node) { return sizes.at(&node); }, shape, routes);
     });
     if (!arranged) {
         return false;

@@ -37,8 +37,11 @@ AveragedNetworkCommands::AveragedNetworkCommands(QWidget* window, Prompter& prom
       prompter_(prompter),
       document_(std::move(document)),
       view_(std::move(view)),
-      askScoreRange_([&prompter](QWidget* parent, ScoreRangeMode mode) {
-          return ScoreRangeDialog::ask(parent, mode, prompter);
+      askScoreRange_([this, &prompter](QWidget* parent, ScoreRangeMode mode) {
+          // A sample cannot be larger than the store: the count offered fits it.
+          const CMatrixReprentDoc* current = document_();
+          return ScoreRangeDialog::ask(parent, mode, prompter,
+                                       current != nullptr ? current->core().store().size() : 0);
       }) {
     const auto always = [](const AveragedDocument&) { return true; };
     const auto canImportAverage = [](const AveragedDocument& core) {
@@ -172,8 +175,9 @@ void AveragedNetworkCommands::saveTopNetworksOnDisk() {
         return;
     }
     const std::filesystem::path folder = chooseOutputFolder(prompter_, true);
-    if (!folder.empty()) {
-        saveTopNetworks(document->core(), folder, *range);
+    if (!folder.empty() && saveTopNetworks(document->core(), folder, *range)) {
+        report(QStringLiteral("Top scored networks saved in %1")
+                   .arg(QString::fromStdString(folder.string())));
     }
 }
 
@@ -228,8 +232,10 @@ void AveragedNetworkCommands::reEvaluateWithData() {
         return;
     }
     const std::filesystem::path path = chooseTextFile(prompter_, "Open Database File");
-    if (!path.empty()) {
-        document->reEvaluateWithData(window_, path);
+    if (!path.empty() && document->reEvaluateWithData(window_, path)) {
+        report(QStringLiteral("%1 networks re-scored with %2")
+                   .arg(document->core().store().size())
+                   .arg(QString::fromStdString(path.filename().string())));
     }
 }
 
@@ -252,9 +258,14 @@ void AveragedNetworkCommands::bothParameters() {
     const std::filesystem::path out = chooseOutputFolder(prompter_, true);
     const std::filesystem::path learnFolder =
         out.empty() ? std::filesystem::path() : chooseImportFolder(prompter_);
-    if (!learnFolder.empty()) {
-        quillmap::bothParameters(document->core(), learnFolder, out);
+    if (!learnFolder.empty() && quillmap::bothParameters(document->core(), learnFolder, out)) {
+        report(QStringLiteral("Networks good under both prior settings written to %1")
+                   .arg(QString::fromStdString(out.string())));
     }
+}
+
+void AveragedNetworkCommands::report(const QString& text) {
+    Q_EMIT statusMessage(text);
 }
 
 void AveragedNetworkCommands::exportEdges() {

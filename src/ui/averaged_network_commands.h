@@ -51,7 +51,12 @@ class AveragedNetworkCommands : public QObject {
     // names (.tsv, .dot, .graphml, .sif).
     void exportEdges();
 
+  Q_SIGNALS:
+    // What a command did, for the status bar.
+    void statusMessage(const QString& text);
+
   private:
+    void report(const QString& text);
     // When a command may run on the current document.
     using EnableRule = std::function<bool(const AveragedDocument&)>;
     struct Command {

@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
 
 namespace quillmap {
@@ -28,6 +30,8 @@ namespace {
 
 // Renamed nodes leave their old names behind; past this many the memory starts afresh.
 constexpr std::size_t kKnownTextLimit = 100000;
+// The height in device pixels below which names are not drawn.
+constexpr double kSmallestName = 4.0;
 
 }  // namespace
 
@@ -52,9 +56,16 @@ TextExtent FontTextMeasure::extent(std::string_view text) const {
     return measured;
 }
 
-QFont canvasFont() {
-    QFont font = QGuiApplication::font();
-    font.setPointSize(9);
+const QFont& canvasFont() {
+    // Sized in canvas units (9 points on a 96 dots-per-inch screen), not in points: a point size
+    // follows the resolution of the device, so a picture or printer page at three times the
+    // screen's resolution, scaled by three, would draw every name nine times as large. Made once:
+    // a paint sets it for every node.
+    static const QFont font = [] {
+        QFont made = QGuiApplication::font();
+        made.setPixelSize(12);
+        return made;
+    }();
     return font;
 }
 
@@ -85,8 +96,11 @@ void CanvasPainter::drawNodeIn(QPainter& painter, const CanvasNode& node, const 
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(toQRect(rect));
     }
-    if (mode != DrawMode::Outline) {
-        const TextExtent extent = shapes_.measure().extent(node.name);
+    const TextExtent extent = shapes_.measure().extent(node.name);
+    // A name fewer than a few pixels high (the whole of a large network fitted into the window)
+    // is an unreadable smudge; leaving it out keeps such a paint quick.
+    const bool readable = std::abs(painter.worldTransform().m22()) * extent.cy >= kSmallestName;
+    if (mode != DrawMode::Outline && readable) {
         const QRect textRect(node.x - extent.cx / 2, node.y - extent.cy / 2,
                              extent.cx / 2 * 2, extent.cy / 2 * 2);
         painter.setPen(Qt::black);
@@ -151,6 +165,46 @@ void CanvasPainter::drawEdgeBetween(QPainter& painter, double thickness, bool di
     }
 }
 
+void CanvasPainter::drawRoute(QPainter& painter, const EdgeRoute& route, double thickness,
+                              DrawMode mode) const {
+    painter.save();
+    painter.setPen(QPen(Qt::black, edgePenWidth(thickness)));
+    QPainterPath path(QPointF(route.points.front().x, route.points.front().y));
+    for (std::size_t i = 1; i + 2 < route.points.size(); i += 3) {
+        path.cubicTo(QPointF(route.points[i].x, route.points[i].y),
+                     QPointF(route.points[i + 1].x, route.points[i + 1].y),
+                     QPointF(route.points[i + 2].x, route.points[i + 2].y));
+    }
+    painter.strokePath(path, painter.pen());
+    // The arrowhead points from the end of the curve to the tip the layout left room for, or
+    // along the curve's last piece.
+    const LayoutPoint& last = route.points.back();
+    const LayoutPoint& before = route.points[route.points.size() - 2];
+    const LayoutPoint tip = route.tip.value_or(last);
+    const LayoutPoint base = route.tip ? last : before;
+    const auto toCanvas = [](const LayoutPoint& p) {
+        return CanvasPoint{static_cast<std::int32_t>(std::lround(p.x)),
+                           static_cast<std::int32_t>(std::lround(p.y))};
+    };
+    if (route.tip) {
+        painter.drawLine(QPointF(last.x, last.y), QPointF(tip.x, tip.y));
+    }
+    if (toCanvas(base) != toCanvas(tip)) {
+        const Arrowhead head = arrowhead(toCanvas(base), toCanvas(tip), false);
+        painter.setBrush(Qt::black);
+        painter.drawPolygon(
+            QPolygon({toQPoint(toCanvas(tip)), toQPoint(head.q1), toQPoint(head.q2)}));
+    }
+    if (mode == DrawMode::Selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kRed);
+        for (const CanvasPoint end : {toCanvas(route.points.front()), toCanvas(tip)}) {
+            painter.drawRect(QRect(end.x - 3, end.y - 3, 6, 6));
+        }
+    }
+    painter.restore();
+}
+
 void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
                                  const std::vector<GraphElement*>& selection,
                                  const QRect& area) const {
@@ -176,9 +230,20 @@ void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
         return edgeEnds(rects[from.id()], CanvasShapes::centre(from), rects[to.id()],
                         CanvasShapes::centre(to));
     };
+    const auto routeOf = [this](const GraphEdge& edge) -> const EdgeRoute* {
+        if (routes_ == nullptr || routes_->empty()) {
+            return nullptr;
+        }
+        return routes_->find(edge.from()->id(), asCanvasNode(*edge.from()), edge.to()->id(),
+                             asCanvasNode(*edge.to()));
+    };
     painter.setPen(QPen(Qt::black, 0));
     for (CanvasEdge* edge : net.canvasEdges()) {
-        if (const auto ends = endsOf(*edge)) {
+        if (const EdgeRoute* route = routeOf(*edge)) {
+            if (visible(EdgeRoutes::boundsOf(*route))) {
+                drawRoute(painter, *route, edge->thickness(), DrawMode::Normal);
+            }
+        } else if (const auto ends = endsOf(*edge)) {
             drawEdgeBetween(painter, edge->thickness(), edge->directed(), *ends, DrawMode::Normal);
         }
     }
@@ -192,6 +257,9 @@ void CanvasPainter::paintNetwork(QPainter& painter, const BayesNet& net,
     for (GraphElement* shape : selection) {
         if (const auto* node = dynamic_cast<const CanvasNode*>(shape)) {
             drawNodeIn(painter, *node, rects[node->id()], DrawMode::Selected);
+        } else if (const EdgeRoute* route = routeOf(static_cast<const GraphEdge&>(*shape))) {
+            drawRoute(painter, *route, static_cast<const GraphEdge&>(*shape).thickness(),
+                      DrawMode::Selected);
         } else if (const auto ends = endsOf(static_cast<const GraphEdge&>(*shape))) {
             painter.save();
             const auto& edge = static_cast<const GraphEdge&>(*shape);

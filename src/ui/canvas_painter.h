@@ -9,6 +9,7 @@
 
 #include "model/bayes_net.h"
 #include "ui/canvas_shapes.h"
+#include "ui/edge_routes.h"
 
 class QPainter;
 
@@ -43,12 +44,16 @@ class FontTextMeasure : public TextMeasure {
 };
 
 // The font node names are measured and drawn in.
-QFont canvasFont();
+const QFont& canvasFont();
 
 // Draws networks with a QPainter in canvas coordinates (the caller sets any scaling).
 class CanvasPainter {
   public:
-    explicit CanvasPainter(const CanvasShapes& shapes) : shapes_(shapes) {}
+    explicit CanvasPainter(const CanvasShapes& shapes, const EdgeRoutes* routes = nullptr)
+        : shapes_(shapes), routes_(routes) {}
+    // Edges that a layout routed are drawn along their routes while their nodes stay put.
+    void setRoutes(const EdgeRoutes* routes) { routes_ = routes; }
+    const EdgeRoutes* routes() const { return routes_; }
 
     void drawNode(QPainter& painter, const CanvasNode& node, DrawMode mode) const;
     void drawEdge(QPainter& painter, const GraphEdge& edge, DrawMode mode) const;
@@ -56,6 +61,9 @@ class CanvasPainter {
     // of the averaged view).
     void drawLink(QPainter& painter, const CanvasNode& from, const CanvasNode& to,
                   double thickness, DrawMode mode) const;
+    // An edge along the route a layout drew: the curve, and the arrowhead at its end.
+    void drawRoute(QPainter& painter, const EdgeRoute& route, double thickness,
+                   DrawMode mode) const;
     // The rubber rectangle and outlines: a dashed black pen one unit wide.
     static void selectFeedbackPen(QPainter& painter);
 
@@ -71,6 +79,7 @@ class CanvasPainter {
                     DrawMode mode) const;
 
     const CanvasShapes& shapes_;
+    const EdgeRoutes* routes_;
 };
 
 }  // namespace quillmap

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "layout/layered_layout.h"
+#include "model/data_binding.h"
 #include "ui/averaged_graph_canvas.h"
 #include "ui/averaged_graph_painter.h"
 #include "ui/averaged_network_commands.h"
@@ -37,6 +38,8 @@ namespace quillmap {
 namespace {
 
 constexpr int kRecentFileCount = 4;
+// How long a report of a finished command stays in the status bar.
+constexpr int kStatusMessageMs = 10000;
 const QString kSettingsOrganisation = QStringLiteral("Local AppWizard-Generated Applications");
 const QString kSettingsApplication = QStringLiteral("Quillmap");
 
@@ -143,6 +146,10 @@ void CMainFrame::createActions() {
                QStringLiteral("Open an existing document\nOpen"), [this] { openWithDialog(); },
                QKeySequence::Open)
         ->setIcon(toolIcon(ToolIcon::Open));
+    addCommand(QStringLiteral("New Network from &Data File..."),
+               QStringLiteral("Make a network with one node per row of a data file, load the "
+                              "data and estimate\nNew Network from Data File"),
+               [this] { newNetworkFromDataFile(); });
     addCommand(QStringLiteral("&Close"), QStringLiteral("Close the active document\nClose"),
                [this] {
                    if (QMdiSubWindow* frame = mdi_->activeSubWindow()) {
@@ -196,13 +203,25 @@ void CMainFrame::createActions() {
     addCommand(QStringLiteral("Canvas"), QStringLiteral("Show the canvas\nCanvas"),
                [this] { showCanvas(); })
         ->setCheckable(true);
+    // The zoom commands act on the averaged view when it is in front, else on the canvas.
+    const auto onDrawing = [this](void (CVukoView::*onCanvasView)(),
+                                  void (AveragedGraphCanvas::*onAveraged)()) {
+        return [this, onCanvasView, onAveraged] {
+            if (CMatrixReprentView* averagedView = activeAveragedView()) {
+                (averagedView->canvas().*onAveraged)();
+            } else if (CVukoView* view = canvasView()) {
+                (view->*onCanvasView)();
+            }
+        };
+    };
     addCommand(QStringLiteral("Zoom &In\tCtrl++"), QStringLiteral("Enlarge the drawing\nZoom In"),
-               onCanvas(&CVukoView::zoomIn), QKeySequence::ZoomIn);
+               onDrawing(&CVukoView::zoomIn, &AveragedGraphCanvas::zoomIn), QKeySequence::ZoomIn);
     addCommand(QStringLiteral("Zoom &Out\tCtrl+-"), QStringLiteral("Reduce the drawing\nZoom Out"),
-               onCanvas(&CVukoView::zoomOut), QKeySequence::ZoomOut);
+               onDrawing(&CVukoView::zoomOut, &AveragedGraphCanvas::zoomOut),
+               QKeySequence::ZoomOut);
     addCommand(QStringLiteral("Fit to window"),
                QStringLiteral("Show the whole drawing in the window\nFit to window"),
-               onCanvas(&CVukoView::fitToWindow));
+               onDrawing(&CVukoView::fitToWindow, &AveragedGraphCanvas::fitToWindow));
     QAction* area = addCommand(QStringLiteral("&Area"), QStringLiteral("Selection\nSelect Objects"),
                                onCanvas(&CVukoView::selectArea));
     area->setIcon(toolIcon(ToolIcon::SelectArea));
@@ -277,8 +296,8 @@ void CMainFrame::createMenus() {
         }
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    addAll(file, {"New", "Open...", "Close", "Save", "Save As...", "", "Export Picture...", "",
-                  "Print...", "Print Preview", "Print Setup...", ""});
+    addAll(file, {"New", "New Network from Data File...", "Open...", "Close", "Save", "Save As...",
+                  "", "Export Picture...", "", "Print...", "Print Preview", "Print Setup...", ""});
     recentMenu_ = file->addMenu(QStringLiteral("Recent &Files"));
     file->addSeparator();
     file->addAction(command(QStringLiteral("Exit")));
@@ -298,6 +317,8 @@ void CMainFrame::createMenus() {
     averagedCommands_ = new AveragedNetworkCommands(
         this, prompter_, [this] { return averaged_.get(); }, [this] { return averagedView(); });
     averagedCommands_->addMenusTo(*menuBar());
+    connect(averagedCommands_, &AveragedNetworkCommands::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     addClusterMenus();
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     addAll(window, {"Cascade", "Tile"});
@@ -346,17 +367,30 @@ void CMainFrame::updateCommandStates() {
     set("Save", doc != nullptr || averaged_ != nullptr);
     set("Save As...", doc != nullptr || averaged_ != nullptr);
     set("Close", mdi_->activeSubWindow() != nullptr);
+    const bool averagedActive = activeAveragedView() != nullptr;
     for (const char* name : {"Print...", "Print Preview", "Area", "Create Node",
-                             "Create Edge", "All Edges", "Delete", "Zoom In", "Zoom Out",
-                             "Fit to window"}) {
+                             "Create Edge", "All Edges"}) {
         set(name, canvasActive);
     }
-    const bool averagedActive = activeAveragedView() != nullptr;
+    // The averaged view deletes nothing; the drawing commands serve whichever view is in front.
+    set("Delete", canvasActive && !averagedActive);
+    for (const char* name : {"Zoom In", "Zoom Out", "Fit to window"}) {
+        set(name, canvasActive || averagedActive);
+    }
     set("Export Picture...", canvasActive || averagedActive);
     set("Arrange Nodes", canvasActive || averagedActive);
     averagedCommands_->updateStates();
     set("Undo", doc != nullptr && doc->canUndo());
     set("Redo", doc != nullptr && doc->canRedo());
+    // The menu says what undo and redo would do ("Undo Add Edge").
+    const QString undoAction = doc != nullptr ? doc->undoAction() : QString();
+    const QString redoAction = doc != nullptr ? doc->redoAction() : QString();
+    command(QStringLiteral("Undo"))
+        ->setText(undoAction.isEmpty() ? QStringLiteral("&Undo\tCtrl+Z")
+                                       : QStringLiteral("&Undo %1\tCtrl+Z").arg(undoAction));
+    command(QStringLiteral("Redo"))
+        ->setText(redoAction.isEmpty() ? QStringLiteral("&Redo\tCtrl+Y")
+                                       : QStringLiteral("&Redo %1\tCtrl+Y").arg(redoAction));
     set("Output", doc != nullptr);
     set("Canvas", doc != nullptr);
     set("TAB delimitated text file", doc != nullptr && doc->canLoadData());
@@ -408,8 +442,11 @@ void CMainFrame::createClusterCommands() {
         generateClusterDatafile(this, *averaged_, saveTopNetworks, services_);
     });
     addCommand(QStringLiteral("&Load clusters"), {}, [this] {
-        if (averaged_) {
-            loadClustersOfStructures(*averaged_);
+        if (averaged_ && loadClustersOfStructures(*averaged_)) {
+            statusBar()->showMessage(
+                QStringLiteral("Clusters loaded: a folder and summary.txt per cluster written "
+                               "beside the .gci file"),
+                kStatusMessageMs);
         }
     });
 }
@@ -479,7 +516,9 @@ CChildFrame* CMainFrame::addFrame(QWidget* view) {
 
 void CMainFrame::activateFrame(CChildFrame* frame) {
     QMdiSubWindow* active = mdi_->activeSubWindow();
-    if (active != nullptr && active != frame && active->isMaximized()) {
+    if (!frame->isVisible() || (active != nullptr && active != frame && active->isMaximized())) {
+        // A new window fills the work area (and follows it) instead of opening at the size of
+        // its controls.
         frame->showMaximized();
     } else {
         frame->showNormal();
@@ -496,6 +535,8 @@ void CMainFrame::showCanvas() {
         auto* view = new CVukoView(*network_, state_, services_);
         connect(view, &CVukoView::nodeFamilyScoreRequested, this, [this] { nodeFamilyScore(); });
         connect(view, &CVukoView::modeChanged, this, [this] { updateCommandStates(); });
+        connect(view, &CVukoView::averagedNetworkRequested, this,
+                [this](const std::filesystem::path& folder) { openAveragedNetworkOf(folder); });
         canvasFrame_ = addFrame(view);
         refreshTitles();
     }
@@ -528,7 +569,7 @@ void CMainFrame::nodeFamilyScore() {
 
 void CMainFrame::arrangeNodes() {
     if (CMatrixReprentView* averagedView = activeAveragedView()) {
-        if (!averagedView->canvas().arrangeNodes()) {
+        if (!averagedView->canvas().arrangeNodes(averagedView->drawingRoom())) {
             prompter_.message(Severity::Error, "The nodes could not be arranged.");
         }
         return;
@@ -537,22 +578,18 @@ void CMainFrame::arrangeNodes() {
     if (view == nullptr || network_->network() == nullptr) {
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    network_->beginEdit();
-    const bool arranged = arrangeLayered(*network_->network(), [view](const BnNode& node) {
-        const CanvasRect r = view->shapes().boundingRect(static_cast<const CanvasNode&>(node));
-        return LayoutSize{r.right - r.left, r.bottom - r.top};
-    });
+    network_->beginEdit(QStringLiteral("Arrange Nodes"));
+    const bool arranged = view->arrangeForWindow(*network_->network());
     if (arranged) {
         network_->setModified(true);
     }
     network_->endEdit();
-    QApplication::restoreOverrideCursor();
     if (!arranged) {
         prompter_.message(Severity::Error, "The nodes could not be arranged.");
         return;
     }
     network_->updateAllViews(UpdateHint::NewDocument);
+    view->fitToWindow();
 }
 
 bool CMainFrame::closeGuard(CChildFrame& frame) {
@@ -637,13 +674,46 @@ bool CMainFrame::newNetworkDocument() {
     if (!closeNetworkDocument()) {
         return false;
     }
-    network_ = std::make_unique<CVukoDoc>(prompter_);
-    connect(network_.get(), &CVukoDoc::modifiedChanged, this, [this] { refreshTitles(); });
-    connect(network_.get(), &CVukoDoc::undoStateChanged, this, [this] { updateCommandStates(); });
-    connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
-    connect(network_.get(), &CVukoDoc::busyChanged, this, [this] { updateCommandStates(); });
-    network_->newDocument();
-    showCanvas();
+    auto document = std::make_unique<CVukoDoc>(prompter_);
+    document->newDocument();
+    installNetworkDocument(std::move(document));
+    return true;
+}
+
+bool CMainFrame::newNetworkFromDataFile() {
+    const std::filesystem::path path = askDataFile(prompter_);
+    if (path.empty() || !services_.chooseRowNodeValues) {
+        return false;
+    }
+    const std::optional<NodeProperties> values = services_.chooseRowNodeValues(this);
+    if (!values || !newNetworkDocument()) {
+        return false;
+    }
+    CVukoView* view = canvasView();
+    // Without edges every gene stands in one layer: the layout folds it for the window.
+    const bool built = network_->buildFromDataFile(
+        path, *values, [view](CanvasNet& net) { view->arrangeForWindow(net); });
+    if (built) {
+        view->fitToWindow();
+    }
+    updateCommandStates();
+    return built;
+}
+
+bool CMainFrame::openAveragedNetworkOf(const std::filesystem::path& folder) {
+    if (!newAveragedDocument()) {
+        return false;
+    }
+    if (!averaged_->importNetworksFrom(averagedView(), folder)) {
+        return false;
+    }
+    CMatrixReprentView* view = averagedView();
+    view->canvas().arrangeNodes(view->drawingRoom());
+    statusBar()->showMessage(
+        QStringLiteral("Averaged %1 networks of %2")
+            .arg(averaged_->core().store().size())
+            .arg(QString::fromStdString(folder.string())),
+        kStatusMessageMs);
     return true;
 }
 
@@ -661,45 +731,55 @@ bool CMainFrame::newAveragedDocument() {
 }
 
 bool CMainFrame::openDocumentFile(const QString& path) {
+    // The file is read into a document of its own first: a file that cannot be opened leaves the
+    // open documents alone, and only a file that opened replaces the document of its kind.
     const bool averagedFile = path.endsWith(QStringLiteral(".matrix"), Qt::CaseInsensitive);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     bool opened = false;
     if (averagedFile) {
-        if (closeAveragedDocument()) {
-            auto document = std::make_unique<CMatrixReprentDoc>(prompter_, state_);
-            QApplication::restoreOverrideCursor();
-            opened = document->openDocument(path);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            if (opened) {
-                averaged_ = std::move(document);
-                watchAveragedDocument();
-                averagedFrame_ = addFrame(new CMatrixReprentView(*averaged_));
-                activateFrame(averagedFrame_);
-            }
-        }
-    } else if (closeNetworkDocument()) {
-        auto document = std::make_unique<CVukoDoc>(prompter_);
-        QApplication::restoreOverrideCursor();
-        opened = document->openDocument(path);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto document = std::make_unique<CMatrixReprentDoc>(prompter_, state_);
+        opened = document->openDocument(path) && closeAveragedDocument();
         if (opened) {
-            network_ = std::move(document);
-            connect(network_.get(), &CVukoDoc::modifiedChanged, this, [this] { refreshTitles(); });
-            connect(network_.get(), &CVukoDoc::undoStateChanged, this,
-                    [this] { updateCommandStates(); });
-            connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
-            connect(network_.get(), &CVukoDoc::busyChanged, this,
-                    [this] { updateCommandStates(); });
-            showCanvas();
+            averaged_ = std::move(document);
+            watchAveragedDocument();
+            averagedFrame_ = addFrame(new CMatrixReprentView(*averaged_));
+            activateFrame(averagedFrame_);
+        }
+    } else {
+        auto document = std::make_unique<CVukoDoc>(prompter_);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool read = document->openDocument(path);
+        QApplication::restoreOverrideCursor();
+        opened = read && closeNetworkDocument();
+        if (opened) {
+            installNetworkDocument(std::move(document));
+            // A large network shows whole once its window has its size.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (CVukoView* view = canvasView()) {
+                        view->fitToWindow();
+                    }
+                },
+                Qt::QueuedConnection);
         }
     }
-    QApplication::restoreOverrideCursor();
     if (opened) {
         addRecentFile(QFileInfo(path).absoluteFilePath());
     }
     refreshTitles();
     updateCommandStates();
     return opened;
+}
+
+void CMainFrame::installNetworkDocument(std::unique_ptr<CVukoDoc> document) {
+    network_ = std::move(document);
+    connect(network_.get(), &CVukoDoc::modifiedChanged, this, [this] { refreshTitles(); });
+    connect(network_.get(), &CVukoDoc::undoStateChanged, this, [this] { updateCommandStates(); });
+    connect(network_.get(), &CVukoDoc::updated, this, [this] { updateCommandStates(); });
+    connect(network_.get(), &CVukoDoc::busyChanged, this, [this] { updateCommandStates(); });
+    connect(network_.get(), &CVukoDoc::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
+    showCanvas();
 }
 
 void CMainFrame::refreshTitles() {
@@ -771,18 +851,29 @@ void CMainFrame::exportPicture() {
     if (view == nullptr && averagedView == nullptr) {
         return;
     }
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
-                                                QStringLiteral("PNG picture (*.png);;SVG picture (*.svg)"));
-    if (path.isEmpty()) {
+    std::filesystem::path chosen = prompter_.chooseSaveFile(
+        "Export Picture", {{"PNG picture (*.png)", "*.png"}, {"SVG picture (*.svg)", "*.svg"}},
+        averagedView != nullptr ? "averaged.png" : "network.png");
+    if (chosen.empty()) {
         return;
     }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".png");
+    if (!chosen.has_extension()) {
+        chosen += ".png";
     }
+    const QString path = QString::fromStdString(chosen.string());
     if (averagedView != nullptr) {
+        const AveragedDocument& core = averaged_->core();
+        PriorSetting prior = state_.selectedPrior;
+        if (prior < 0 && core.reference() != nullptr) {
+            prior = core.reference()->priorSetting;
+        }
+        const AveragedLegend legend{averagedView->threshold(), priorSettingText(prior),
+                                    core.store().size()};
         std::string reason;
-        if (!writeAveragedPicture(averaged_->core().averaged(), averagedView->threshold(),
-                                  averaged_->selection(), path.toStdString(), 1, reason)) {
+        // Three picture units per canvas unit, as for a network: about 300 dots per inch.
+        if (!writeAveragedPicture(core.averaged(), averagedView->threshold(),
+                                  averaged_->selection(), path.toStdString(), 3, reason,
+                                  &legend, &averagedView->canvas().routes())) {
             prompter_.message(Severity::Error, reason);
         }
         return;

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,13 @@ class CMainFrame : public QMainWindow {
     // New empty documents; false when the open document of that kind may not be closed.
     bool newNetworkDocument();
     bool newAveragedDocument();
+    // "Open Averaged Network" after a learning run: a new averaged document with the networks
+    // of folder imported and arranged for its window.
+    bool openAveragedNetworkOf(const std::filesystem::path& folder);
+    // "New Network from Data File...": a data file and the values of its nodes are asked for,
+    // then a new network document gets one node per data row, laid out, with the data loaded
+    // and estimated. False when cancelled or when it failed.
+    bool newNetworkFromDataFile();
     bool closeNetworkDocument();
     bool closeAveragedDocument();
 
@@ -76,6 +84,9 @@ class CMainFrame : public QMainWindow {
     void nodeFamilyScore();
     // Lays the network's nodes out in layers.
     void arrangeNodes();
+    // "Export Picture...": the drawing of the window in front (the canvas, or the averaged view
+    // with its legend) as a PNG or SVG file chosen through the prompter.
+    void exportPicture();
 
     // The most-recently-used files, newest first (at most 4).
     QStringList recentFiles() const;
@@ -97,6 +108,8 @@ class CMainFrame : public QMainWindow {
     QAction* addCommand(const QString& text, const QString& status, std::function<void()> handler,
                         const QKeySequence& shortcut = {});
     bool closeGuard(CChildFrame& frame);
+    // Makes document the network document and shows its canvas.
+    void installNetworkDocument(std::unique_ptr<CVukoDoc> document);
     CChildFrame* addFrame(QWidget* view);
     void activateFrame(CChildFrame* frame);
     void addRecentFile(const QString& path);
@@ -105,7 +118,6 @@ class CMainFrame : public QMainWindow {
     void openWithDialog();
     void newWithChoice();
     void save(bool askPath);
-    void exportPicture();
     void about();
     // The averaged view, when its frame is the active one.
     CMatrixReprentView* activeAveragedView();

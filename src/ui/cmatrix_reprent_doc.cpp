@@ -55,7 +55,16 @@ bool CMatrixReprentDoc::openDocument(const QString& path) {
     return true;
 }
 
-bool CMatrixReprentDoc::saveDocument(const QString& path) {
+QString averagedFilePath(const QString& path) {
+    if (path.isEmpty() || path.endsWith(QStringLiteral(".matrix"), Qt::CaseInsensitive)) {
+        return path;
+    }
+    return path + QStringLiteral(".matrix");
+}
+
+bool CMatrixReprentDoc::saveDocument(const QString& chosenPath) {
+    // Only a ".matrix" file opens as an averaged network again.
+    const QString path = averagedFilePath(chosenPath);
     if (!document_.save(path.toStdString())) {
         return false;
     }
@@ -66,6 +75,7 @@ bool CMatrixReprentDoc::saveDocument(const QString& path) {
 
 bool CMatrixReprentDoc::runLong(QWidget* parent, const QString& label,
                                 const std::function<bool(const ProgressSink&, const StopFlag&)>& work) {
+    Q_EMIT busyChanged(true);
     busy_ = true;
     // The shared prior setting belongs to this thread: the work changes the document's copy,
     // published once it is over.
@@ -81,6 +91,7 @@ bool CMatrixReprentDoc::runLong(QWidget* parent, const QString& label,
         });
     document_.publishPrior();
     busy_ = false;
+    Q_EMIT busyChanged(false);
     if (outcome.status == ProgressRunner::Status::Failed && !outcome.message.empty()) {
         document_.prompter().message(Severity::Error, outcome.message);
     }
@@ -89,6 +100,19 @@ bool CMatrixReprentDoc::runLong(QWidget* parent, const QString& label,
                   [this](ElementId id) { return document_.averaged().findNode(id) == nullptr; });
     Q_EMIT changed();
     return outcome.status == ProgressRunner::Status::Finished;
+}
+
+bool CMatrixReprentDoc::runWithoutInterruption(const QString& label,
+                                               const std::function<bool()>& work) {
+    if (busy_) {
+        return work();
+    }
+    Q_EMIT busyChanged(true);
+    busy_ = true;
+    const bool done = runWithProgressWindow(label, work);
+    busy_ = false;
+    Q_EMIT busyChanged(false);
+    return done;
 }
 
 bool CMatrixReprentDoc::importNetworksFrom(QWidget* parent, const std::filesystem::path& folder) {

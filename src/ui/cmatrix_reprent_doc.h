@@ -12,6 +12,10 @@ class QWidget;
 
 namespace quillmap {
 
+// The path an averaged network is saved under: path itself when it ends with ".matrix"
+// (in any case), else path with ".matrix" added.
+QString averagedFilePath(const QString& path);
+
 // The averaged-network document of the desktop application: a Qt shell over AveragedDocument.
 // It keeps the nodes picked in the graph view (by id, so that a rebuilt average leaves no
 // dangling pointer) and runs the long commands off the user-interface thread.
@@ -37,6 +41,7 @@ class CMatrixReprentDoc : public QObject, private AveragedDocumentObserver {
 
     void newDocument();
     bool openDocument(const QString& path);
+    // Saves under path, with ".matrix" added when path does not end with it.
     bool saveDocument(const QString& path);
 
     // The long commands, run on a worker thread with a progress dialog (shown over parent once
@@ -44,9 +49,14 @@ class CMatrixReprentDoc : public QObject, private AveragedDocumentObserver {
     bool importNetworksFrom(QWidget* parent, const std::filesystem::path& folder);
     bool switchPrior(QWidget* parent, PriorSetting prior);
     bool reEvaluateWithData(QWidget* parent, const std::filesystem::path& dataPath);
+    // Work that cannot be stopped (a layout) on a worker thread while the document is busy, with
+    // a progress window without Cancel. Returns what work returned.
+    bool runWithoutInterruption(const QString& label, const std::function<bool()>& work);
 
   Q_SIGNALS:
     void changed();
+    // Sent before a long command takes the document (views keep their picture) and after.
+    void busyChanged(bool busy);
 
   private:
     void averagedDocumentChanged() override;

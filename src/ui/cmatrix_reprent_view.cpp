@@ -34,7 +34,8 @@ CMatrixReprentView::CMatrixReprentView(CMatrixReprentDoc& document, QWidget* par
       histogram_(new ConfidenceHistogramChart),
       dividedPrior_(new QRadioButton(QStringLiteral("uniform prior= "))),
       priorEdit_(new QLineEdit),
-      uniformPrior_(new QRadioButton(QStringLiteral("uniform prior =1"))) {
+      uniformPrior_(new QRadioButton(QStringLiteral("uniform prior =1"))),
+      readout_(new QLabel) {
     setWindowTitle(QStringLiteral("Averaged Graph"));
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -44,7 +45,12 @@ CMatrixReprentView::CMatrixReprentView(CMatrixReprentDoc& document, QWidget* par
     scroll_->setWidget(canvas_);
     scroll_->setWidgetResizable(true);
     scroll_->setBackgroundRole(QPalette::Base);
+    canvas_->setScrollArea(scroll_);
 
+    // Position 0 stands at the top, by the "1.0" label: the handle, the scale and the threshold
+    // agree, and dragging up (or the Up key) raises the threshold.
+    slider_->setInvertedAppearance(true);
+    slider_->setInvertedControls(true);
     slider_->setRange(0, 100);
     slider_->setTickInterval(10);
     slider_->setTickPosition(QSlider::TicksLeft);
@@ -62,6 +68,7 @@ CMatrixReprentView::CMatrixReprentView(CMatrixReprentDoc& document, QWidget* par
     sliderRow->addLayout(scale);
     sliderRow->addWidget(slider_);
     sliderRow->addWidget(histogram_);
+    readout_->setObjectName(QStringLiteral("thresholdReadout"));
 
     // The radio buttons show the prior setting; the view sets them, so they are not exclusive
     // by themselves (both are unchecked while no setting applies).
@@ -77,6 +84,7 @@ CMatrixReprentView::CMatrixReprentView(CMatrixReprentDoc& document, QWidget* par
 
     auto* side = new QVBoxLayout;
     side->addLayout(sliderRow, 1);
+    side->addWidget(readout_);
     side->addLayout(priors);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(scroll_, 1);
@@ -85,6 +93,7 @@ CMatrixReprentView::CMatrixReprentView(CMatrixReprentDoc& document, QWidget* par
     connect(slider_, &QSlider::valueChanged, this, [this] {
         canvas_->setThreshold(threshold());
         histogram_->setThreshold(threshold());
+        refreshReadout();
     });
     connect(uniformPrior_, &QRadioButton::clicked, this, [this] { uniformPriorClicked(); });
     connect(dividedPrior_, &QRadioButton::clicked, this, [this] { dividedPriorClicked(); });
@@ -94,6 +103,21 @@ CMatrixReprentView::CMatrixReprentView(CMatrixReprentDoc& document, QWidget* par
     histogram_->setThreshold(threshold());
     refresh();
     resize(720, 480);
+}
+
+QSize CMatrixReprentView::drawingRoom() const {
+    return scroll_->viewport()->size();
+}
+
+void CMatrixReprentView::refreshReadout() {
+    if (document_.busy()) {
+        return;
+    }
+    const std::size_t shown = shownEdgeCount(document_.core().averaged(), threshold());
+    readout_->setText(QStringLiteral("threshold %1\n%2 %3 shown")
+                          .arg(threshold(), 0, 'f', 2)
+                          .arg(shown)
+                          .arg(shown == 1 ? QStringLiteral("edge") : QStringLiteral("edges")));
 }
 
 double CMatrixReprentView::threshold() const {
@@ -106,6 +130,7 @@ void CMatrixReprentView::refresh() {
     }
     canvas_->fitToDrawing();
     refreshPriorControls();
+    refreshReadout();
     update();
 }
 

@@ -33,6 +33,10 @@ class CMatrixReprentView : public QWidget {
     ConfidenceHistogramChart& histogram() { return *histogram_; }
     // The threshold the slider stands for.
     double threshold() const;
+    // The threshold and the number of edges shown, under the slider.
+    QLabel& readout() { return *readout_; }
+    // The size of the window part the drawing is shown in.
+    QSize drawingRoom() const;
 
     // Sets the prior controls from the shared prior setting (which becomes -1 when the
     // document has no reference network).
@@ -45,6 +49,7 @@ class CMatrixReprentView : public QWidget {
 
   private:
     void refresh();
+    void refreshReadout();
     void uniformPriorClicked();
     void dividedPriorClicked();
     void priorEntered();
@@ -57,6 +62,7 @@ class CMatrixReprentView : public QWidget {
     QRadioButton* dividedPrior_;
     QLineEdit* priorEdit_;
     QRadioButton* uniformPrior_;
+    QLabel* readout_;
 };
 
 }  // namespace quillmap

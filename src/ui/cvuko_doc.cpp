@@ -6,10 +6,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QThread>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "common/user_error.h"
+#include "editing/network_from_data.h"
 #include "inference/em.h"
 #include "model/data_binding.h"
 #include "model/network_file.h"
@@ -27,10 +30,41 @@ std::filesystem::path toPath(const QString& path) {
     return std::filesystem::path(path.toStdString());
 }
 
+// The label of the progress window while EM runs, after the reading of a data file, and in
+// the work that must not be interrupted.
+const QString kEstimating = QStringLiteral("Estimating...");
+
 ProgressSink sinkFor(const ProgressRunner::Progress& progress) {
-    return [&progress](const ProgressStep& step) {
+    return [&progress, estimating = false](const ProgressStep& step) mutable {
+        // Once the file is read, EM takes over: the window says so instead of standing at 100 %.
+        if (!estimating && step.phase == "estimating") {
+            estimating = true;
+            progress.phase(kEstimating);
+        }
         return progress(static_cast<std::size_t>(step.done), static_cast<std::size_t>(step.total));
     };
+}
+
+// The expert CPDs of a network, by node id; binding data rebuilds every table and would lose
+// the ones a user typed.
+std::map<ElementId, std::unique_ptr<Cpd>> expertCpdsOf(const BayesNet& net) {
+    std::map<ElementId, std::unique_ptr<Cpd>> cpds;
+    for (const BnNode* node : net.bnNodes()) {
+        if (node->tables.expertCpd) {
+            cpds[node->id()] = std::make_unique<Cpd>(*node->tables.expertCpd);
+        }
+    }
+    return cpds;
+}
+
+void putBackExpertCpds(BayesNet& net, std::map<ElementId, std::unique_ptr<Cpd>>& cpds) {
+    for (BnNode* node : net.bnNodes()) {
+        const auto found = cpds.find(node->id());
+        if (found != cpds.end() && node->tables.expertCpd &&
+            node->tables.expertCpd->scope() == found->second->scope()) {
+            node->tables.expertCpd = std::move(found->second);
+        }
+    }
 }
 
 }  // namespace
@@ -55,6 +89,12 @@ CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
         ProgressRunner runner(QApplication::activeWindow(), label);
         return runner.run(std::move(work));
     };
+    uninterruptedPort_ = [](const QString& label, const std::function<bool()>& work) {
+        return runWithProgressWindow(label, work);
+    };
+    document_.setSettleRunner([this](const std::function<bool()>& work) {
+        return runWithoutInterruption(kEstimating, work);
+    });
 }
 
 CVukoDoc::~CVukoDoc() = default;
@@ -146,8 +186,10 @@ UndoStep CVukoDoc::snapshot() {
     return net == nullptr ? UndoStep{} : takeUndoStep(*net, stepClusters_);
 }
 
-void CVukoDoc::beginEdit() {
+void CVukoDoc::beginEdit(const QString& action, bool continuesLast) {
     pendingEdit_ = snapshot();
+    pendingAction_ = action;
+    pendingContinues_ = continuesLast;
     editOpen_ = true;
 }
 
@@ -160,35 +202,54 @@ void CVukoDoc::endEdit() {
         pendingEdit_ = {};
         return;
     }
-    undoSteps_.push_back(std::move(pendingEdit_));
+    if (pendingContinues_ && lastStepJoinable_ && !undoSteps_.empty() &&
+        undoSteps_.back().action == pendingAction_) {
+        // The step before the run already gives back what this edit changed.
+        pendingEdit_ = {};
+        redoSteps_.clear();
+        Q_EMIT undoStateChanged();
+        return;
+    }
+    undoSteps_.push_back({std::move(pendingEdit_), pendingAction_});
     if (undoSteps_.size() > kUndoLimit) {
         undoSteps_.erase(undoSteps_.begin());
     }
+    lastStepJoinable_ = true;
     redoSteps_.clear();
     pendingEdit_ = {};
     Q_EMIT undoStateChanged();
 }
 
+QString CVukoDoc::undoAction() const {
+    return undoSteps_.empty() ? QString() : undoSteps_.back().action;
+}
+
+QString CVukoDoc::redoAction() const {
+    return redoSteps_.empty() ? QString() : redoSteps_.back().action;
+}
+
 void CVukoDoc::undo() {
-    if (undoSteps_.empty()) {
+    if (undoSteps_.empty() || busy()) {
         return;
     }
-    UndoStep current = snapshot();
-    const UndoStep step = std::move(undoSteps_.back());
+    lastStepJoinable_ = false;
+    EditStep current{snapshot(), undoSteps_.back().action};
+    const EditStep step = std::move(undoSteps_.back());
     undoSteps_.pop_back();
-    restore(current, step);
+    restore(current.state, step.state);
     redoSteps_.push_back(std::move(current));
     Q_EMIT undoStateChanged();
 }
 
 void CVukoDoc::redo() {
-    if (redoSteps_.empty()) {
+    if (redoSteps_.empty() || busy()) {
         return;
     }
-    UndoStep current = snapshot();
-    const UndoStep step = std::move(redoSteps_.back());
+    lastStepJoinable_ = false;
+    EditStep current{snapshot(), redoSteps_.back().action};
+    const EditStep step = std::move(redoSteps_.back());
     redoSteps_.pop_back();
-    restore(current, step);
+    restore(current.state, step.state);
     undoSteps_.push_back(std::move(current));
     Q_EMIT undoStateChanged();
 }
@@ -222,7 +283,14 @@ void CVukoDoc::restore(const UndoStep& current, const UndoStep& step) {
         prompter().message(Severity::Error, "Fail to open .gci/_cluster.cdt files to write");
     }
     if (!dataPath.empty()) {
-        document_.loadDataCasesFrom(dataPath);
+        // Binding the data again rebuilds every table; the expert CPDs are the step's own.
+        std::map<ElementId, std::unique_ptr<Cpd>> expert = expertCpdsOf(*document_.network());
+        runInBackground(QStringLiteral("Loading data cases..."),
+                        [&](const ProgressRunner::Progress& progress, const StopFlag&) {
+                            return document_.loadDataCasesFrom(dataPath, sinkFor(progress)) ==
+                                   NetworkDocument::LoadResult::Loaded;
+                        });
+        putBackExpertCpds(*document_.network(), expert);
     } else if (step.clusterCasesBound) {
         // The cluster nodes' profiles are the only data: estimated again as when they came.
         try {
@@ -235,14 +303,10 @@ void CVukoDoc::restore(const UndoStep& current, const UndoStep& step) {
     document_.updateAllViews(UpdateHint::NewDocument);
 }
 
-ProgressRunner::Outcome CVukoDoc::runInBackground(const QString& label,
-                                                  ProgressRunner::Work work) {
-    if (busy_.load()) {
-        return {};
-    }
+void CVukoDoc::whileBusy(const std::function<void()>& work) {
     Q_EMIT busyChanged(true);
     busy_ = true;
-    ProgressRunner::Outcome outcome = progressPort_(label, std::move(work));
+    work();
     busy_ = false;
     std::vector<UpdateHint> held;
     {
@@ -253,6 +317,24 @@ ProgressRunner::Outcome CVukoDoc::runInBackground(const QString& label,
     for (const UpdateHint hint : held) {
         update(hint);
     }
+}
+
+bool CVukoDoc::runWithoutInterruption(const QString& label, const std::function<bool()>& work) {
+    if (busy_.load() || QThread::currentThread() != thread()) {
+        return work();
+    }
+    bool done = false;
+    whileBusy([&] { done = uninterruptedPort_(label, work); });
+    return done;
+}
+
+ProgressRunner::Outcome CVukoDoc::runInBackground(const QString& label,
+                                                  ProgressRunner::Work work) {
+    if (busy_.load()) {
+        return {};
+    }
+    ProgressRunner::Outcome outcome;
+    whileBusy([&] { outcome = progressPort_(label, std::move(work)); });
     if (outcome.status == ProgressRunner::Status::Failed && !outcome.message.empty()) {
         // Only what the work did not catch itself (out of memory, say) arrives here.
         prompter().message(Severity::Error, outcome.message);
@@ -286,6 +368,10 @@ NetworkDocument::LoadResult CVukoDoc::loadDataCases() {
         }
         return NetworkDocument::LoadResult::NotLoaded;
     }
+    return loadDataCasesFrom(path);
+}
+
+NetworkDocument::LoadResult CVukoDoc::loadDataCasesFrom(const std::filesystem::path& path) {
     auto result = NetworkDocument::LoadResult::NotLoaded;
     runInBackground(QStringLiteral("Loading data cases..."),
                     [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
@@ -297,6 +383,47 @@ NetworkDocument::LoadResult CVukoDoc::loadDataCases() {
         prompter().message(Severity::Error, document_.estimationFailure());
     }
     return result;
+}
+
+bool CVukoDoc::buildFromDataFile(const std::filesystem::path& path, const NodeProperties& values,
+                                 const std::function<void(CanvasNet&)>& layout) {
+    CanvasNet* net = network();
+    if (net == nullptr || net->nodeCount() != 0) {
+        return false;
+    }
+    DataSet rows;
+    std::string extension = path.extension().string();
+    if (!extension.empty()) {
+        extension.erase(0, 1);
+    }
+    const ProgressRunner::Outcome read = runInBackground(
+        QStringLiteral("Reading the data file..."),
+        [&](const ProgressRunner::Progress& progress, const StopFlag&) {
+            return rows.loadFile(path, extension == "TXT" ? "txt" : extension, prompter(),
+                                 sinkFor(progress));
+        });
+    if (read.status == ProgressRunner::Status::Cancelled) {
+        return false;
+    }
+    if (read.status != ProgressRunner::Status::Finished) {
+        prompter().message(Severity::Error, "Failed on opening database.\n");
+        return false;
+    }
+    try {
+        addDataRowNodes(*net, rows, values);
+    } catch (const UserError& error) {
+        prompter().message(Severity::Error, error.what());
+        document_.newDocument();
+        return false;
+    }
+    layout(*net);
+    setModified(true);
+    document_.updateAllViews(UpdateHint::NewDocument);
+    loadDataCasesFrom(path);
+    report(QStringLiteral("%1 nodes from %2")
+               .arg(net->nodeCount())
+               .arg(QString::fromStdString(path.filename().string())));
+    return true;
 }
 
 void CVukoDoc::viewDataCases() {
@@ -334,7 +461,7 @@ void CVukoDoc::copyDataCpdToExpert() {
     if (node == nullptr || !node->hasDataTables()) {
         return;
     }
-    beginEdit();
+    beginEdit(QStringLiteral("Copy Data CPD to Expert CPD"));
     node->copyDataToExpert();
     setModified(true);
     endEdit();
@@ -345,7 +472,7 @@ void CVukoDoc::copyAllDataCpdsToExpert() {
     if (net == nullptr) {
         return;
     }
-    beginEdit();
+    beginEdit(QStringLiteral("Copy data CPD to expert CPD"));
     for (BnNode* node : net->bnNodes()) {
         if (node->hasDataTables()) {
             node->copyDataToExpert();

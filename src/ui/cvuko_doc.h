@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "editing/network_document.h"
+#include "editing/node_properties.h"
 #include "ui/dialogs/progress_runner.h"
 #include "ui/undo_step.h"
 
@@ -56,11 +58,16 @@ class CVukoDoc : public QObject, private DocumentObserver {
     bool saveAs();
 
     // Undo and redo of network edits. An edit is bracketed by beginEdit and endEdit; when the
-    // network's text or gene clusters differ afterwards, the state before becomes an undo step.
-    void beginEdit();
+    // network's text or gene clusters differ afterwards, the state before becomes an undo step
+    // named by action ("Add Edge"). An edit that continues the last one (the next arrow-key
+    // nudge of a run) joins its step, so that one undo takes the whole run back.
+    void beginEdit(const QString& action, bool continuesLast = false);
     void endEdit();
     bool canUndo() const { return !undoSteps_.empty(); }
     bool canRedo() const { return !redoSteps_.empty(); }
+    // What undo and redo would take back or do again; empty when nothing.
+    QString undoAction() const;
+    QString redoAction() const;
     void undo();
     void redo();
 
@@ -72,9 +79,30 @@ class CVukoDoc : public QObject, private DocumentObserver {
         std::function<ProgressRunner::Outcome(const QString& label, ProgressRunner::Work work)>;
     void setProgressPort(ProgressPort port) { progressPort_ = std::move(port); }
     bool busy() const { return busy_.load(); }
+    // Runs work that must not be interrupted (EM after an edit or a prior switch) off the
+    // user-interface thread while the document is busy; its progress window says label and has
+    // no Cancel. Returns what work returned. Work asked for while the document is already busy,
+    // or from another thread, runs at once where it is.
+    bool runWithoutInterruption(const QString& label, const std::function<bool()>& work);
+    // The port behind runWithoutInterruption; tests replace it.
+    using UninterruptedPort =
+        std::function<bool(const QString& label, const std::function<bool()>& work)>;
+    void setUninterruptedPort(UninterruptedPort port) { uninterruptedPort_ = std::move(port); }
+
+    // Tells the user what a command did, in the status bar.
+    void report(const QString& text) { Q_EMIT statusMessage(text); }
+
+    // "New Network from Data File...": fills this new, empty document with one node per row of
+    // the data file (states, type and limits from values), lays them out with layout, then
+    // loads the file as data cases and estimates, each step with progress. False (after saying
+    // why) when the file cannot be read or its rows cannot become nodes.
+    bool buildFromDataFile(const std::filesystem::path& path, const NodeProperties& values,
+                           const std::function<void(CanvasNet&)>& layout);
 
     // Document commands.
     NetworkDocument::LoadResult loadDataCases();
+    // Loads a chosen data file as data cases and estimates, with progress.
+    NetworkDocument::LoadResult loadDataCasesFrom(const std::filesystem::path& path);
     void viewDataCases();
     void purgeDataCases();
     void evaluateAllNodes();
@@ -97,10 +125,15 @@ class CVukoDoc : public QObject, private DocumentObserver {
     void busyChanged(bool busy);
     void modifiedChanged(bool modified);
     void undoStateChanged();
+    // A short report of what a command did (or why it did nothing), for the status bar.
+    void statusMessage(const QString& text);
 
   private:
     void update(UpdateHint hint) override;
     ProgressRunner::Outcome runInBackground(const QString& label, ProgressRunner::Work work);
+    // Runs work (which hands the network to another thread) with the document busy, then lets
+    // the views hear what the work held back.
+    void whileBusy(const std::function<void()>& work);
     NetworkDocument::EstimationRunner backgroundEstimation();
     UndoStep snapshot();
     // Goes from current, the state now, to step.
@@ -110,9 +143,18 @@ class CVukoDoc : public QObject, private DocumentObserver {
     QString pathName_;
     CloseQuestion closeQuestion_;
     SavePathChooser savePathChooser_;
-    std::vector<UndoStep> undoSteps_;
-    std::vector<UndoStep> redoSteps_;
+    struct EditStep {
+        UndoStep state;
+        QString action;
+    };
+    std::vector<EditStep> undoSteps_;
+    std::vector<EditStep> redoSteps_;
     UndoStep pendingEdit_;
+    QString pendingAction_;
+    bool pendingContinues_ = false;
+    // The last undo step came from an edit that a continuing edit may join.
+    bool lastStepJoinable_ = false;
+    UninterruptedPort uninterruptedPort_;
     // The gene clusters of the latest step, shared by the steps that follow while they last.
     std::shared_ptr<const GeneClusterData> stepClusters_;
     bool editOpen_ = false;

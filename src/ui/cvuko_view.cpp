@@ -15,9 +15,14 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "editing/editing_transactions.h"
 #include "inference/em.h"
+#include "layout/layered_layout.h"
+#include "ui/canvas_zoom.h"
 #include "ui/cvuko_doc.h"
 #include "ui/dialogs/node_property_dialog.h"
 #include "ui/picture_export.h"
@@ -32,11 +37,28 @@ QRect dialogUnits(int x, int y, int width, int height) {
 }
 
 constexpr int kPanelWidth = 160;
-constexpr double kMinZoom = 0.05;
-constexpr double kMaxZoom = 8.0;
-constexpr double kZoomStep = 1.25;
 // Room past the drawing so that nodes can be placed further right and down.
 constexpr int kCanvasSlack = 200;
+
+// Whether a path of edges leads from one node to another (or it is the node itself): an edge
+// back would close a cycle.
+bool reaches(const GraphNode& from, const GraphNode& to) {
+    std::vector<const GraphNode*> waiting{&from};
+    std::unordered_set<const GraphNode*> seen{&from};
+    while (!waiting.empty()) {
+        const GraphNode* node = waiting.back();
+        waiting.pop_back();
+        if (node == &to) {
+            return true;
+        }
+        for (const GraphEdge* edge : node->outList()) {
+            if (seen.insert(edge->to()).second) {
+                waiting.push_back(edge->to());
+            }
+        }
+    }
+    return false;
+}
 
 bool isNodeShape(const GraphElement* shape) {
     return dynamic_cast<const CanvasNode*>(shape) != nullptr;
@@ -88,11 +110,7 @@ void CanvasArea::paintEvent(QPaintEvent* event) {
     } else {
         painter.save();
         painter.scale(zoom, zoom);
-        const QRect exposed = event->rect();
-        const QRect area(QPoint(static_cast<int>(std::floor(exposed.left() / zoom)),
-                                static_cast<int>(std::floor(exposed.top() / zoom))),
-                         QPoint(static_cast<int>(std::ceil((exposed.right() + 1) / zoom)),
-                                static_cast<int>(std::ceil((exposed.bottom() + 1) / zoom))));
+        const QRect area = canvasAreaOf(event->rect(), zoom);
         view_.paintCanvas(painter, area);
         painter.restore();
     }
@@ -151,6 +169,7 @@ void CanvasArea::keyPressEvent(QKeyEvent* event) {
     if (view_.arrowKey(event->key())) {
         return;
     }
+    view_.nudgeRun_ = false;
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
         view_.deleteSelection();
         return;
@@ -165,10 +184,12 @@ void CanvasArea::focusOutEvent(QFocusEvent* event) {
 
 void CanvasArea::wheelEvent(QWheelEvent* event) {
     if (event->modifiers() & Qt::ControlModifier) {
+        // The point under the pointer stays under it.
+        const QPoint at = mapTo(view_.scrollArea()->viewport(), event->position().toPoint());
         if (event->angleDelta().y() > 0) {
-            view_.zoomIn();
+            view_.zoomAround(view_.zoom() * kZoomStep, at);
         } else if (event->angleDelta().y() < 0) {
-            view_.zoomOut();
+            view_.zoomAround(view_.zoom() / kZoomStep, at);
         }
         event->accept();
         return;
@@ -186,7 +207,7 @@ CVukoView::CVukoView(CVukoDoc& document, ApplicationState& state, DialogServices
       services_(std::move(services)),
       measure_(canvasFont()),
       shapes_(measure_),
-      painter_(shapes_) {
+      painter_(shapes_, &routes_) {
     setWindowTitle(QStringLiteral("Canvas "));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -195,7 +216,6 @@ CVukoView::CVukoView(CVukoDoc& document, ApplicationState& state, DialogServices
     setAutoFillBackground(true);
 
     auto* panel = new QWidget(this);
-    panel->setFixedWidth(kPanelWidth);
     auto* scoreTitle = new QLabel(QStringLiteral("Network Score"), panel);
     scoreTitle->setGeometry(dialogUnits(7, 3, 59, 8));
     scoreLabel_ = new QLabel(panel);
@@ -223,6 +243,14 @@ CVukoView::CVukoView(CVukoDoc& document, ApplicationState& state, DialogServices
     sizeText->setGeometry(dialogUnits(38, 169, 63, 8));
     auto* uniformText = new QLabel(QStringLiteral("uniform prior =1"), panel);
     uniformText->setGeometry(dialogUnits(21, 183, 63, 8));
+    // The form's sizes were made for a smaller font: a label grows to its text, never cut,
+    // and the panel to its widest control.
+    int panelWidth = kPanelWidth;
+    for (QLabel* label : {scoreTitle, dataTitle, sizeText, uniformText}) {
+        label->resize(label->size().expandedTo(label->sizeHint()));
+        panelWidth = std::max(panelWidth, label->geometry().right() + 8);
+    }
+    panel->setFixedWidth(panelWidth);
     for (QWidget* control : panel->findChildren<QWidget*>()) {
         control->installEventFilter(this);
     }
@@ -242,6 +270,12 @@ CVukoView::CVukoView(CVukoDoc& document, ApplicationState& state, DialogServices
     connect(uniformRadio_, &QRadioButton::clicked, this, [this] { onUniformPrior(); });
     connect(sizeRadio_, &QRadioButton::clicked, this, [this] { onSizePrior(); });
     connect(priorEdit_, &QLineEdit::returnPressed, this, [this] { onPriorEntered(); });
+    // A number typed without Enter counts once the box loses the focus.
+    connect(priorEdit_, &QLineEdit::editingFinished, this, [this] {
+        if (priorEdit_->isModified()) {
+            onPriorEntered();
+        }
+    });
     connect(&document_, &CVukoDoc::updated, this,
             [this](UpdateHint hint) { onDocumentUpdated(hint); });
     connect(&document_, &CVukoDoc::busyChanged, this, [this](bool busy) { onBusyChanged(busy); });
@@ -262,10 +296,9 @@ CVukoView::~CVukoView() {
 void CVukoView::onDocumentUpdated(UpdateHint hint) {
     switch (hint) {
     case UpdateHint::ScoreOrData:
-        refreshScoreText();
-        return;
     case UpdateHint::DataFile:
-        refreshDataFileText();
+        // Loading data sets the prior too: the radios show it at once.
+        refreshPanel();
         return;
     case UpdateHint::OutputResult:
         return;
@@ -292,6 +325,7 @@ void CVukoView::onBusyChanged(bool busy) {
 }
 
 void CVukoView::resetTracking() {
+    nudgeRun_ = false;
     rubberRect_.reset();
     rubberEdge_.reset();
     rubberEnd_.reset();
@@ -397,21 +431,30 @@ bool CVukoView::ensureDataBound() {
     return document_.loadDataCases() == NetworkDocument::LoadResult::Loaded;
 }
 
-void CVukoView::onUniformPrior() {
-    canvas_->setFocus();
-    state_.selectedPrior = 0;
-    priorEdit_->setEnabled(false);
+void CVukoView::switchPrior(PriorSetting prior) {
     CanvasNet* net = document_.network();
     if (net != nullptr) {
         const PriorSetting old = net->priorSetting;
-        net->setPrior(0);
-        if (net->nodeCount() > 0 && ensureDataBound() && quillmap::runEm(*document_.network()) &&
-            old != 0) {
-            document_.setModified(true);
+        net->setPrior(prior);
+        if (net->nodeCount() > 0 && ensureDataBound()) {
+            // EM without interruption, off this thread: the window goes on painting.
+            const bool estimated = document_.runWithoutInterruption(
+                QStringLiteral("Estimating..."),
+                [net = document_.network()] { return quillmap::runEm(*net); });
+            if (estimated && old != prior) {
+                document_.setModified(true);
+            }
         }
     }
     refreshPanel();
     canvas_->update();
+}
+
+void CVukoView::onUniformPrior() {
+    canvas_->setFocus();
+    state_.selectedPrior = 0;
+    priorEdit_->setEnabled(false);
+    switchPrior(0);
 }
 
 void CVukoView::onSizePrior() {
@@ -419,20 +462,11 @@ void CVukoView::onSizePrior() {
     state_.selectedPrior = 5;
     priorEdit_->setEnabled(true);
     priorEdit_->setText(QStringLiteral("5"));
-    CanvasNet* net = document_.network();
-    if (net != nullptr) {
-        const PriorSetting old = net->priorSetting;
-        net->setPrior(5);
-        if (net->nodeCount() > 0 && ensureDataBound() && quillmap::runEm(*document_.network()) &&
-            old != 5) {
-            document_.setModified(true);
-        }
-    }
-    refreshPanel();
-    canvas_->update();
+    switchPrior(5);
 }
 
 void CVukoView::onPriorEntered() {
+    priorEdit_->setModified(false);
     const int typed = std::atoi(priorEdit_->text().toStdString().c_str());
     if (typed > 0) {
         state_.selectedPrior = typed;
@@ -447,9 +481,11 @@ void CVukoView::onPriorEntered() {
     }
     net = document_.network();
     const PriorSetting old = net->priorSetting;
-    if (scoreUnderPrior(*net, state_.selectedPrior)) {
+    const PriorSetting prior = state_.selectedPrior;
+    if (document_.runWithoutInterruption(QStringLiteral("Estimating..."),
+                                         [net, prior] { return scoreUnderPrior(*net, prior); })) {
         refreshScoreText();
-        if (old != state_.selectedPrior) {
+        if (old != prior) {
             document_.setModified(true);
         }
     }
@@ -515,7 +551,7 @@ void CVukoView::deleteSelection() {
     if (document_.network() == nullptr) {
         return;
     }
-    document_.beginEdit();
+    document_.beginEdit(QStringLiteral("Delete"));
     quillmap::deleteSelection(document_.core());
     document_.endEdit();
     resetTracking();
@@ -531,7 +567,7 @@ void CVukoView::applyNodeProperties(BnNode& node, bool fromDoubleClick) {
     if (!values) {
         return;
     }
-    document_.beginEdit();
+    document_.beginEdit(QStringLiteral("Change Properties"));
     quillmap::applyNodeProperties(document_.core(), node, *values,
                                   fromDoubleClick ? PropertiesOrigin::DoubleClick
                                                   : PropertiesOrigin::ViewPropertiesCommand);
@@ -563,7 +599,9 @@ void CVukoView::runEm() {
 
 void CVukoView::startLearning(RunMode mode) {
     if (canStartLearning() && services_.runLearning) {
-        services_.runLearning(this, document_, mode);
+        if (const auto folder = services_.runLearning(this, document_, mode)) {
+            Q_EMIT averagedNetworkRequested(*folder);
+        }
     }
 }
 
@@ -572,7 +610,7 @@ void CVukoView::editExpertCpd() {
     if (node == nullptr || !node->hasExpertCpd() || !services_.editCpd) {
         return;
     }
-    document_.beginEdit();
+    document_.beginEdit(QStringLiteral("Edit Expert CPD"));
     if (services_.editCpd(this, *document_.network(), *node, true)) {
         document_.setModified(true);
     }
@@ -601,17 +639,24 @@ void CVukoView::copyAllDataCpdsToExpert() {
 // ---- zoom, printing, pictures -----------------------------------------------------------------
 
 void CVukoView::setZoom(double zoom) {
-    zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+    zoom_ = clampZoom(zoom);
     updateCanvasSize();
     canvas_->update();
 }
 
+void CVukoView::zoomAround(double zoom, QPoint viewportPosition) {
+    const QPointF anchor = canvasPointUnder(*scroll_, viewportPosition, zoom_);
+    setZoom(zoom);
+    scroll_->widget()->resize(scroll_->widget()->size().expandedTo(canvas_->minimumSize()));
+    scrollToKeep(*scroll_, anchor, viewportPosition, zoom_);
+}
+
 void CVukoView::zoomIn() {
-    setZoom(zoom_ * kZoomStep);
+    zoomAround(zoom_ * kZoomStep, scroll_->viewport()->rect().center());
 }
 
 void CVukoView::zoomOut() {
-    setZoom(zoom_ / kZoomStep);
+    zoomAround(zoom_ / kZoomStep, scroll_->viewport()->rect().center());
 }
 
 void CVukoView::fitToWindow() {
@@ -620,24 +665,55 @@ void CVukoView::fitToWindow() {
         setZoom(1.0);
         return;
     }
-    const CanvasRect bounds = shapes_.drawingBounds(*net);
-    const QSize room = scroll_->viewport()->size();
-    const double zoomX = room.width() / static_cast<double>(std::max(bounds.right + 20, 1));
-    const double zoomY = room.height() / static_cast<double>(std::max(bounds.bottom + 20, 1));
-    setZoom(std::min({zoomX, zoomY, 1.0}));
+    setZoom(fitZoom(shapes_.drawingBounds(*net), scroll_->viewport()->size()));
+}
+
+bool CVukoView::arrangeForWindow(CanvasNet& net) {
+    // Measured here: the layout runs on another thread, and fonts belong to this one.
+    std::unordered_map<const BnNode*, LayoutSize> sizes;
+    for (const BnNode* node : net.bnNodes()) {
+        const CanvasRect r = shapes_.boundingRect(static_cast<const CanvasNode&>(*node));
+        sizes.emplace(node, LayoutSize{r.right - r.left, r.bottom - r.top});
+    }
+    const double shape = windowShape(scroll_->viewport()->size());
+    std::vector<EdgeRoute> routes;
+    const bool arranged =
+        document_.runWithoutInterruption(QStringLiteral("Arranging nodes..."), [&] {
+            return arrangeLayered(
+                net, [&sizes](const BnNode& node) { return sizes.at(&node); }, shape, &routes);
+        });
+    if (arranged) {
+        // Edges follow the routes Graphviz drew round the nodes in their way.
+        routes_.take(std::move(routes), [&net](ElementId id) {
+            return static_cast<const CanvasNode*>(static_cast<const BnNode*>(net.findNode(id)));
+        });
+    }
+    return arranged;
 }
 
 void CVukoView::printTo(QPrinter& printer) {
+    const CanvasNet* net = document_.network();
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (net == nullptr || !painter.begin(&printer)) {
         return;
     }
     const PrintScale scale =
         printScale(printer.logicalDpiX(), printer.logicalDpiY(), screenDpiX_, screenDpiY_);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    painter.scale(std::max(scale.x, 1), std::max(scale.y, 1));
-    paintCanvas(painter, QRect(0, 0, page.width() / std::max(scale.x, 1),
-                               page.height() / std::max(scale.y, 1)));
+    const QRect drawing = pictureAreaAround(routes_.around(
+        shapes_.drawingBounds(*net), [net](ElementId id) {
+            return static_cast<const CanvasNode*>(static_cast<const BnNode*>(net->findNode(id)));
+        }));
+    // The screen's size on paper, unless the drawing would run off the page: then the whole
+    // drawing shrinks onto it, keeping its shape.
+    const double fit = std::min(page.width() / static_cast<double>(drawing.width()),
+                                page.height() / static_cast<double>(drawing.height()));
+    const double scaleX = std::min<double>(std::max(scale.x, 1), fit);
+    const double scaleY = std::min<double>(std::max(scale.y, 1), fit);
+    painter.scale(scaleX, scaleY);
+    painter.translate(-drawing.left(), -drawing.top());
+    // Paper shows the network, not what happens to be picked on the screen.
+    painter_.paintNetwork(painter, *net, {}, drawing);
     painter.end();
 }
 
@@ -664,7 +740,7 @@ bool CVukoView::exportPicture(const QString& path) {
     }
     std::string reason;
     // Three device units per canvas unit: about 300 dots per inch from a 96 dots-per-inch screen.
-    if (!writePicture(*net, {}, path.toStdString(), 3, reason)) {
+    if (!writePicture(*net, {}, path.toStdString(), 3, reason, &routes_)) {
         document_.prompter().message(Severity::Error, reason);
         return false;
     }
@@ -739,7 +815,7 @@ void CVukoView::mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifi
                 frozen_ = canvas_->grab(visible).toImage();
             }
             if (!moveEditOpen_) {
-                document_.beginEdit();
+                document_.beginEdit(QStringLiteral("Move"));
                 moveEditOpen_ = true;
             }
             for (GraphElement* shape : document_.selection()) {
@@ -763,7 +839,7 @@ void CVukoView::leftButtonUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers mod
         cursorMover_(canvas_->mapToGlobal(canvas_->toWidget({point.x - 100, point.y - 50})));
         const std::optional<NodeProperties> values = services_.editNodeProperties(this, nullptr);
         if (values && !values->name.empty()) {
-            document_.beginEdit();
+            document_.beginEdit(QStringLiteral("Add Node"));
             const bool created = createNodeAt(document_.core(), point.x, point.y, *values);
             document_.endEdit();
             if (created) {
@@ -782,9 +858,15 @@ void CVukoView::leftButtonUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers mod
         rubberEnd_.reset();
         rubberSource_ = nullptr;
         if (target != nullptr && target != source && !target->noParents()) {
-            document_.beginEdit();
-            createEdgeBetween(document_.core(), *source, *target);
-            document_.endEdit();
+            if (reaches(*target, *source)) {
+                document_.report(QStringLiteral("No edge from %1 to %2: it would close a cycle")
+                                     .arg(QString::fromStdString(source->name),
+                                          QString::fromStdString(target->name)));
+            } else {
+                document_.beginEdit(QStringLiteral("Add Edge"));
+                createEdgeBetween(document_.core(), *source, *target);
+                document_.endEdit();
+            }
         }
         document_.updateAllViews(UpdateHint::StructureOrSelection);
     } else if (net != nullptr && mode_ == kSelect) {
@@ -900,16 +982,19 @@ bool CVukoView::arrowKey(int key) {
     default:
         return false;
     }
-    document_.beginEdit();
+    // A run of nudges is one undo step; anything else the user does ends the run.
+    document_.beginEdit(QStringLiteral("Move"), nudgeRun_);
     for (GraphElement* shape : document_.selection()) {
         moveShapeBy(shape, dx, dy);
     }
     document_.endEdit();
+    nudgeRun_ = true;
     canvas_->update();
     return true;
 }
 
 void CVukoView::focusLost() {
+    nudgeRun_ = false;
     setMode(kSelect);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,7 @@ class CVukoView : public QWidget {
 
     CVukoDoc& document() { return document_; }
     const CanvasShapes& shapes() const { return shapes_; }
+    const EdgeRoutes& routes() const { return routes_; }
     Mode mode() const { return mode_; }
     CanvasArea* canvas() { return canvas_; }
     QScrollArea* scrollArea() { return scroll_; }
@@ -106,9 +108,16 @@ class CVukoView : public QWidget {
     // Zoom: canvas units are multiplied by the zoom on the screen.
     double zoom() const { return zoom_; }
     void setZoom(double zoom);
+    // Zooms so that the canvas point under a position of the scroll area's viewport stays
+    // under it (Ctrl+wheel zooms around the pointer, the commands around the middle).
+    void zoomAround(double zoom, QPoint viewportPosition);
     void zoomIn();
     void zoomOut();
     void fitToWindow();
+
+    // Lays a network out in layers with the node sizes of this canvas, for the shape of its
+    // window, off this thread with a progress window; false when the layout fails.
+    bool arrangeForWindow(CanvasNet& net);
 
     // Printing draws the canvas scaled by the printer's resolution over the screen's.
     void printTo(QPrinter& printer);
@@ -144,6 +153,9 @@ class CVukoView : public QWidget {
     void nodeFamilyScoreRequested();
     // The mode changed (the shell checks the matching command).
     void modeChanged();
+    // "Open Averaged Network" in a learning run's summary: the networks of folder are to be
+    // averaged in a new averaged document.
+    void averagedNetworkRequested(const std::filesystem::path& folder);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -154,6 +166,9 @@ class CVukoView : public QWidget {
     void setMode(Mode mode);
     void resetTracking();
     void updateCanvasSize();
+    // Sets the network's prior and estimates under it (after asking for data when none are
+    // bound), then shows the panel again.
+    void switchPrior(PriorSetting prior);
     void onUniformPrior();
     void onSizePrior();
     void onPriorEntered();
@@ -168,6 +183,8 @@ class CVukoView : public QWidget {
     DialogServices services_;
     FontTextMeasure measure_;
     CanvasShapes shapes_;
+    // The edge routes of the last Arrange Nodes.
+    EdgeRoutes routes_;
     CanvasPainter painter_;
     Mode mode_ = kSelect;
     std::optional<CanvasRect> rubberRect_;  // first corner in left/top, second in right/bottom
@@ -180,6 +197,8 @@ class CVukoView : public QWidget {
     QImage frozen_;
     QPoint frozenOrigin_;
     bool moveEditOpen_ = false;
+    // The last edit was an arrow-key nudge and nothing else happened since.
+    bool nudgeRun_ = false;
     // What the canvas showed when long work began; shown until it ends.
     QImage busyPicture_;
     QPoint busyOrigin_;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "learning/progress_files.h"
 #include "model/network_edits.h"
 #include "ui/cluster_tree_dialog.h"
 #include "ui/cvuko_doc.h"
@@ -15,7 +16,7 @@ namespace quillmap {
 
 // The canvas's learning command: the "Computation" dialog on a copy of the network.
 int runComputationDialog(QWidget* parent, CVukoDoc& document, RunMode mode,
-                         const ComputationOptions& options) {
+                         const ComputationOptions& options, LearningSummary* summary) {
     CanvasNet* net = document.network();
     if (net == nullptr) {
         return QDialog::Rejected;
@@ -25,12 +26,17 @@ int runComputationDialog(QWidget* parent, CVukoDoc& document, RunMode mode,
         return QDialog::Rejected;
     }
     ComputationDialog dialog(*net, mode, document.prompter(), options, parent);
-    return dialog.exec();
+    const int result = dialog.exec();
+    if (summary != nullptr) {
+        *summary = summarizeRun(dialog.run());
+    }
+    return result;
 }
 
 DialogServices applicationDialogs() {
     DialogServices services;
     services.editNodeProperties = NodePropertyDialog::edit;
+    services.chooseRowNodeValues = NodePropertyDialog::editRowDefaults;
     services.editCpd = [](QWidget* parent, const BayesNet& network, BnNode& node, bool editMode) {
         if (editMode) {
             return CpdEditorDialog::editExpertCpd(parent, network, node);
@@ -38,8 +44,14 @@ DialogServices applicationDialogs() {
         CpdEditorDialog::viewDataCpd(parent, network, node);
         return false;
     };
-    services.runLearning = [](QWidget* parent, CVukoDoc& document, RunMode mode) {
-        runComputationDialog(parent, document, mode, ComputationOptions{});
+    services.runLearning = [](QWidget* parent, CVukoDoc& document,
+                              RunMode mode) -> std::optional<std::filesystem::path> {
+        LearningSummary summary;
+        runComputationDialog(parent, document, mode, ComputationOptions{}, &summary);
+        if (summary.folder.empty() || !offerAveragedNetwork(parent, summary)) {
+            return std::nullopt;
+        }
+        return progress::priorFolder(summary.folder, kAveragedPrior);
     };
     services.identifyClusters = IdentifyClustersDialog::run;
     services.reviewClusters = ClusterTreeDialog::review;

@@ -30,13 +30,22 @@ QRect pictureAreaAround(const CanvasRect& bounds) {
 }
 
 bool writePicture(const BayesNet& net, const std::vector<GraphElement*>& selection,
-                  const std::filesystem::path& path, int scale, std::string& reason) {
-    const QRect area = pictureArea(net);
+                  const std::filesystem::path& path, int scale, std::string& reason,
+                  const EdgeRoutes* routes) {
     const FontTextMeasure measure(canvasFont());
     const CanvasShapes shapes(measure);
+    CanvasRect bounds = shapes.drawingBounds(net);
+    if (routes != nullptr) {
+        bounds = routes->around(bounds, [&net](ElementId id) {
+            return static_cast<const CanvasNode*>(static_cast<const BnNode*>(net.findNode(id)));
+        });
+    }
+    const QRect area = pictureAreaAround(bounds);
     return writePictureOf(
         area, path, scale,
-        [&](QPainter& painter) { CanvasPainter(shapes).paintNetwork(painter, net, selection, area); },
+        [&](QPainter& painter) {
+            CanvasPainter(shapes, routes).paintNetwork(painter, net, selection, area);
+        },
         reason);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/canvas_geometry.h"
+#include "ui/edge_routes.h"
 
 class QPainter;
 
@@ -29,6 +30,7 @@ bool writePictureOf(const QRect& area, const std::filesystem::path& path, int sc
 // Draws the network as on the canvas into a ".png" or ".svg" file, scale device units per
 // canvas unit. False, with a reason, when the format is unknown or the file cannot be written.
 bool writePicture(const BayesNet& net, const std::vector<GraphElement*>& selection,
-                  const std::filesystem::path& path, int scale, std::string& reason);
+                  const std::filesystem::path& path, int scale, std::string& reason,
+                  const EdgeRoutes* routes = nullptr);
 
 }  // namespace quillmap

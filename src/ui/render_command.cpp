@@ -54,16 +54,23 @@ int renderAveraged(const std::string& file, const std::string& output, int scale
     if (!document.open(file)) {
         return 1;
     }
+    EdgeRoutes routes;
     if (arrange && document.reference() != nullptr) {
         const FontTextMeasure measure(canvasFont());
         const CanvasShapes shapes(measure);
-        if (!arrangeAveragedNodes(document.averaged(), *document.reference(), threshold, shapes)) {
+        std::vector<EdgeRoute> drawn;
+        if (!arrangeAveragedNodes(
+                document.averaged(), *document.reference(), threshold, shapes, {},
+                [](const std::function<bool()>& layout) { return layout(); }, &drawn)) {
             std::cerr << file << ": the nodes could not be arranged\n";
             return 1;
         }
+        const AveragedNetwork& averaged = document.averaged();
+        routes.take(std::move(drawn), [&averaged](ElementId id) { return averaged.findNode(id); });
     }
     std::string reason;
-    if (!writeAveragedPicture(document.averaged(), threshold, {}, output, scale, reason)) {
+    if (!writeAveragedPicture(document.averaged(), threshold, {}, output, scale, reason, nullptr,
+                              &routes)) {
         std::cerr << output << ": " << reason << '\n';
         return 1;
     }

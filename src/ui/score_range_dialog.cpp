@@ -7,7 +7,8 @@
 
 namespace quillmap {
 
-ScoreRangeDialog::ScoreRangeDialog(ScoreRangeMode mode, Prompter& prompter, QWidget* parent)
+ScoreRangeDialog::ScoreRangeDialog(ScoreRangeMode mode, Prompter& prompter, QWidget* parent,
+                                   std::size_t storeSize)
     : QDialog(parent),
       mode_(mode),
       prompter_(prompter),
@@ -25,6 +26,12 @@ ScoreRangeDialog::ScoreRangeDialog(ScoreRangeMode mode, Prompter& prompter, QWid
     if (mode == ScoreRangeMode::Count) {
         edit_->setText(QString::fromUtf8(kDefaultCountText.data(),
                                          static_cast<qsizetype>(kDefaultCountText.size())));
+        // The usual count would only be refused ("Exceed maximum size") by a smaller store.
+        const std::size_t usual =
+            sampleCountOf(parseScoreRangeValue(kDefaultCountText, mode).value_or(0.0));
+        if (storeSize > 0 && storeSize < usual) {
+            edit_->setText(QString::number(storeSize));
+        }
         label_->setText(QStringLiteral("The number of \nnetworks to sample"));
     } else {
         edit_->setText(QString::fromUtf8(kDefaultRangeText.data(),
@@ -44,8 +51,8 @@ void ScoreRangeDialog::accept() {
 }
 
 std::optional<double> ScoreRangeDialog::ask(QWidget* parent, ScoreRangeMode mode,
-                                            Prompter& prompter) {
-    ScoreRangeDialog dialog(mode, prompter, parent);
+                                            Prompter& prompter, std::size_t storeSize) {
+    ScoreRangeDialog dialog(mode, prompter, parent, storeSize);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

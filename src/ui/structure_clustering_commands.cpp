@@ -27,10 +27,8 @@ void generateClusterDatafile(QWidget* parent, CMatrixReprentDoc& document,
     }
 }
 
-void loadClustersOfStructures(CMatrixReprentDoc& document) {
-    if (canClusterStructures(&document)) {
-        chooseAndLoadStructureClusters(document.core());
-    }
+bool loadClustersOfStructures(CMatrixReprentDoc& document) {
+    return canClusterStructures(&document) && chooseAndLoadStructureClusters(document.core());
 }
 
 }  // namespace quillmap

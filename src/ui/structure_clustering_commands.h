@@ -23,6 +23,6 @@ void generateClusterDatafile(QWidget* parent, CMatrixReprentDoc& document,
                              const DialogServices& services);
 
 // "&Load clusters": a ".gci" file chosen by the user, written out per cluster.
-void loadClustersOfStructures(CMatrixReprentDoc& document);
+bool loadClustersOfStructures(CMatrixReprentDoc& document);
 
 }  // namespace quillmap

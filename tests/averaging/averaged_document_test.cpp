@@ -373,6 +373,20 @@ TEST_F(SwitchPrior, RescoresUnderTheNewPriorWithTheScoresAlreadyKnown) {
     EXPECT_EQ(prompter.chooserTitles, std::vector<std::string>{"Open Database File"});
 }
 
+// The rebuilt average keeps the positions the nodes were dragged or arranged to.
+TEST_F(SwitchPrior, KeepsWhereTheNodesWereMoved) {
+    CanvasNode* moved = document.averaged().findNode(2);
+    ASSERT_NE(moved, nullptr);
+    moved->x = 777;
+    moved->y = 555;
+    prompter.paths = {tinyData()};
+    ASSERT_TRUE(document.switchPrior(5));
+    const CanvasNode* after = document.averaged().findNode(2);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->x, 777);
+    EXPECT_EQ(after->y, 555);
+}
+
 TEST_F(SwitchPrior, RefusesWithoutChangingAnything) {
     EXPECT_FALSE(document.switchPrior(-1));
     EXPECT_FALSE(document.switchPrior(0));  // the prior in use, with a score

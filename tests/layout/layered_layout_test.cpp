@@ -72,5 +72,41 @@ TEST(LayeredLayout, EmptyNetworkIsFine) {
     EXPECT_TRUE(arrangeLayered(net));
 }
 
+// Every edge comes back with the route Graphviz drew: it leaves from its parent's ellipse and
+// its arrow ends at the child's, in canvas coordinates. Folded drawings give none.
+TEST(LayeredLayout, EdgesComeWithTheirRoutes) {
+    CanvasNet net;
+    CanvasNode* a = addNode(net, "A");
+    CanvasNode* b = addNode(net, "B");
+    CanvasNode* c = addNode(net, "C");
+    addEdge(net, a, b);
+    addEdge(net, b, c);
+    addEdge(net, a, c);  // passes beside B
+    std::vector<EdgeRoute> routes;
+    ASSERT_TRUE(arrangeLayered(net, estimatedNodeSize, 0, &routes));
+    ASSERT_EQ(routes.size(), 3u);
+    const auto near = [](LayoutPoint p, const CanvasNode& node) {
+        const LayoutSize size = estimatedNodeSize(node);
+        return std::abs(p.x - node.x) <= size.width / 2.0 + 3 &&
+               std::abs(p.y - node.y) <= size.height / 2.0 + 3;
+    };
+    for (const EdgeRoute& route : routes) {
+        ASSERT_EQ((route.points.size() - 1) % 3, 0u);
+        const auto& from = static_cast<const CanvasNode&>(*net.findNode(route.from));
+        const auto& to = static_cast<const CanvasNode&>(*net.findNode(route.to));
+        EXPECT_TRUE(near(route.points.front(), from));
+        EXPECT_TRUE(near(route.tip.value_or(route.points.back()), to));
+    }
+    // Three hundred genes in one layer, folded for a window: the routes no longer fit.
+    CanvasNet wide;
+    std::vector<CanvasNode*> genes;
+    for (int i = 0; i < 300; ++i) {
+        genes.push_back(addNode(wide, "G" + std::to_string(i)));
+    }
+    addEdge(wide, genes[0], genes[1]);
+    ASSERT_TRUE(arrangeLayered(wide, estimatedNodeSize, 1.6, &routes));
+    EXPECT_TRUE(routes.empty());
+}
+
 }  // namespace
 }  // namespace quillmap

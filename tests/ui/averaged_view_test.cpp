@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSlider>
+#include <QStyle>
+#include <cstdlib>
 #include <QTest>
 
 #include "averaged_view_fixture.h"
@@ -76,6 +78,48 @@ class AveragedViewTest : public QObject {
         for (const char* text : {"1.0", "0.75", "0.5", "0.25", "0.0", "divided by cpd size"}) {
             QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
         }
+    }
+
+    // The handle, the scale and the threshold agree: a click that sets the handle at the top of
+    // the slider (by the "1.0" label) gives a threshold near 1.0, one at the bottom near 0.0;
+    // the Up key raises the threshold; the readout says the threshold and the edges shown.
+    void sliderHandleScaleAndThresholdAgree() {
+        AveragedFixture fixture;
+        CMatrixReprentView view(fixture.document);
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSlider& slider = view.slider();
+        QCOMPARE(view.readout().text(), QStringLiteral("threshold 0.60\n4 edges shown"));
+        const auto labelY = [&view](const char* text) {
+            for (QLabel* label : view.findChildren<QLabel*>()) {
+                if (label->text() == QString::fromUtf8(text)) {
+                    return label->mapTo(&view, label->rect().center()).y();
+                }
+            }
+            return -1;
+        };
+        const int sliderTop = slider.mapTo(&view, QPoint(0, 0)).y();
+        const int sliderBottom = slider.mapTo(&view, QPoint(0, slider.height())).y();
+        QVERIFY(labelY("1.0") < labelY("0.5"));
+        QVERIFY(labelY("0.5") < labelY("0.0"));
+        QVERIFY(std::abs(labelY("1.0") - sliderTop) < std::abs(labelY("1.0") - sliderBottom));
+
+        const int buttons = slider.style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons);
+        if (buttons != 0) {
+            const auto button = static_cast<Qt::MouseButton>(buttons & -buttons);
+            QTest::mouseClick(&slider, button, {}, QPoint(slider.width() / 2, 2));
+            QVERIFY2(view.threshold() >= 0.9, qPrintable(QString::number(view.threshold())));
+            QTest::mouseClick(&slider, button, {}, QPoint(slider.width() / 2, slider.height() - 2));
+            QVERIFY2(view.threshold() <= 0.1, qPrintable(QString::number(view.threshold())));
+        }
+        slider.setValue(40);
+        slider.setFocus();
+        QTest::keyClick(&slider, Qt::Key_Up);
+        QCOMPARE(view.threshold(), 0.61);
+        QCOMPARE(view.canvas().threshold(), 0.61);
+        slider.setValue(0);
+        QCOMPARE(view.readout().text(), QStringLiteral("threshold 1.00\n1 edge shown"));
     }
 
     void thresholdsAtTopStartAndBottom() {

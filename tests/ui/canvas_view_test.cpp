@@ -9,7 +9,14 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QImage>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <deque>
+#include <thread>
 
 #include "editing/editing_transactions.h"
 #include "model/canvas_node.h"
@@ -40,6 +47,9 @@ struct Canvas {
     std::vector<QPoint> cursorMoves;
     std::vector<MenuSeen> menus;
     QString menuChoice;  // the entry to choose in the next menu
+    // What "Edit Expert CPD" types into the node's table; none: the editor is cancelled.
+    std::function<void(BnNode&)> typeIntoCpd;
+    QStringList statusMessages;
     std::unique_ptr<CVukoView> view;
 
     Canvas() {
@@ -55,6 +65,15 @@ struct Canvas {
             dialogAnswers.pop_front();
             return values;
         };
+        services.editCpd = [this](QWidget*, const BayesNet&, BnNode& node, bool editMode) {
+            if (!editMode || !typeIntoCpd) {
+                return false;
+            }
+            typeIntoCpd(node);
+            return true;
+        };
+        QObject::connect(&document, &CVukoDoc::statusMessage,
+                         [this](const QString& text) { statusMessages << text; });
         view = std::make_unique<CVukoView>(document, state, services);
         view->setCursorMover([this](const QPoint& p) { cursorMoves.push_back(p); });
         view->setMenuRunner([this](QMenu& menu, const QPoint&) -> QAction* {
@@ -617,6 +636,211 @@ class CanvasViewTest : public QObject {
         QCOMPARE(static_cast<CanvasNode*>(canvas.net().findByName("MDM2"))->x, 300);
         // The data are bound again after the restore.
         QVERIFY(canvas.document.hasData());
+    }
+
+    // A table typed into the editor survives an unrelated edit's undo, and undo and redo of the
+    // typing itself: binding the data again after a restore rebuilds every table.
+    void typedExpertCpdSurvivesUndoAndRedo() {
+        Canvas canvas;
+        CanvasNode* tp53 = canvas.addNode("TP53", 100, 100);
+        CanvasNode* mdm2 = canvas.addNode("MDM2", 300, 100);
+        CanvasNode* cdkn1a = canvas.addNode("CDKN1A", 500, 100);
+        QVERIFY(tp53 != nullptr && mdm2 != nullptr && cdkn1a != nullptr);
+        QCOMPARE(canvas.document.core().loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt"),
+                 NetworkDocument::LoadResult::Loaded);
+        const std::vector<double> typed{0.7, 0.2, 0.1};
+        canvas.typeIntoCpd = [&typed](BnNode& node) {
+            std::copy(typed.begin(), typed.end(), node.tables.expertCpd->values().begin());
+        };
+        // Tables go through the network text, which keeps six digits.
+        const auto tableOf = [&canvas](const char* name) {
+            const std::span<const double> cells =
+                std::as_const(*canvas.net().findByName(name)).tables.expertCpd->values();
+            std::vector<double> rounded;
+            for (const double cell : cells) {
+                rounded.push_back(std::round(cell * 1e5) / 1e5);
+            }
+            return rounded;
+        };
+        const std::vector<double> before = tableOf("TP53");
+        canvas.click({100, 100});
+        canvas.view->editExpertCpd();
+        QCOMPARE(tableOf("TP53"), typed);
+        QCOMPARE(canvas.document.undoAction(), QStringLiteral("Edit Expert CPD"));
+
+        canvas.view->createEdgeMode();
+        canvas.press({300, 100});
+        canvas.drag({500, 100});
+        canvas.release({500, 100});
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{1});
+        QCOMPARE(canvas.document.undoAction(), QStringLiteral("Add Edge"));
+
+        canvas.document.undo();  // the edge
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{0});
+        QVERIFY(canvas.document.hasData());
+        QCOMPARE(tableOf("TP53"), typed);
+        QCOMPARE(canvas.document.redoAction(), QStringLiteral("Add Edge"));
+        canvas.document.undo();  // the typing
+        QCOMPARE(tableOf("TP53"), before);
+        canvas.document.redo();
+        QCOMPARE(tableOf("TP53"), typed);
+        canvas.document.redo();
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{1});
+        QCOMPARE(tableOf("TP53"), typed);
+    }
+
+    // After Arrange Nodes the edges follow the routes of the layout; an edge whose node is moved
+    // afterwards is drawn straight again.
+    void arrangedEdgesFollowTheirRoutesUntilANodeMoves() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 300, 100);
+        CanvasNode* c = canvas.addNode("C", 500, 100);
+        canvas.addEdge(a, b);
+        canvas.addEdge(b, c);
+        canvas.addEdge(a, c);
+        QVERIFY(canvas.view->arrangeForWindow(canvas.net()));
+        const EdgeRoutes& routes = canvas.view->routes();
+        QVERIFY(routes.find(a->id(), *a, c->id(), *c) != nullptr);
+        QVERIFY(routes.find(a->id(), *a, b->id(), *b) != nullptr);
+        // A drawn route passes where the layout said: a point of it is dark in the picture.
+        const EdgeRoute& route = *routes.find(a->id(), *a, c->id(), *c);
+        const LayoutPoint middle = route.points[route.points.size() / 2];
+        QImage picture(800, 600, QImage::Format_RGB32);
+        {
+            QPainter painter(&picture);
+            canvas.view->paintCanvas(painter, QRect(0, 0, 800, 600));
+        }
+        bool dark = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                dark = dark || qGray(picture.pixel(static_cast<int>(middle.x) + dx,
+                                                   static_cast<int>(middle.y) + dy)) < 128;
+            }
+        }
+        QVERIFY(dark);
+        c->x += 10;
+        QVERIFY(routes.find(a->id(), *a, c->id(), *c) == nullptr);
+        QVERIFY(routes.find(a->id(), *a, b->id(), *b) != nullptr);
+    }
+
+    // Arrow-key nudges in a row are one step; a click in between starts another.
+    void aRunOfNudgesIsOneUndoStep() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        canvas.click({100, 100});
+        canvas.area()->setFocus();
+        for (int press = 0; press < 5; ++press) {
+            QTest::keyClick(canvas.area(), Qt::Key_Right);
+        }
+        canvas.click({105, 100});
+        QTest::keyClick(canvas.area(), Qt::Key_Down);
+        QTest::keyClick(canvas.area(), Qt::Key_Down);
+        QCOMPARE(a->x, 105);
+        QCOMPARE(a->y, 102);
+        QCOMPARE(canvas.document.undoAction(), QStringLiteral("Move"));
+        canvas.document.undo();
+        const auto nodeA = [&canvas] {
+            return static_cast<CanvasNode*>(canvas.net().findByName("A"));
+        };
+        QCOMPARE(nodeA()->x, 105);
+        QCOMPARE(nodeA()->y, 100);
+        canvas.document.undo();
+        QCOMPARE(nodeA()->x, 100);
+        QVERIFY(!canvas.document.canUndo());
+        QVERIFY(canvas.document.undoAction().isEmpty());
+    }
+
+    // Refusals that used to be silent say why.
+    void refusedEdgesAndNamesSayWhy() {
+        Canvas canvas;
+        CanvasNode* a = canvas.addNode("A", 100, 100);
+        CanvasNode* b = canvas.addNode("B", 300, 100);
+        CanvasNode* c = canvas.addNode("C", 300, 300);
+        QVERIFY(canvas.addEdge(a, b) != nullptr);
+        QVERIFY(canvas.addEdge(b, c) != nullptr);
+        canvas.view->createEdgeMode();
+        canvas.press({300, 300});
+        canvas.drag({100, 100});
+        canvas.release({100, 100});
+        QCOMPARE(canvas.net().edgeCount(), std::size_t{2});
+        QCOMPARE(canvas.statusMessages,
+                 QStringList{QStringLiteral("No edge from C to A: it would close a cycle")});
+
+        // A second node of a name, typed in any case, and a rename onto a taken name.
+        canvas.dialogAnswers.push_back(named("b"));
+        canvas.view->createNodeMode();
+        canvas.click({500, 100});
+        QCOMPARE(canvas.net().nodeCount(), std::size_t{3});
+        canvas.dialogAnswers.push_back(named("A"));
+        QTest::mouseDClick(canvas.area(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+        QVERIFY(canvas.net().findByName("C") != nullptr);
+        QCOMPARE(canvas.prompter.texts(),
+                 (std::vector<std::string>{"Another node already has the name B",
+                                           "Another node already has the name A"}));
+    }
+
+    // A number typed into the prior box counts when the box loses the focus, without Enter.
+    void priorTypedWithoutEnterCountsOnFocusLoss() {
+        Canvas canvas;
+        canvas.addNode("TP53", 100, 100);
+        QCOMPARE(canvas.document.core().loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt"),
+                 NetworkDocument::LoadResult::Loaded);
+        // The radios show the prior the load set.
+        QVERIFY(canvas.view->uniformRadio()->isChecked());
+        canvas.view->sizeRadio()->click();
+        canvas.view->priorEdit()->setFocus();
+        QTest::keyClicks(canvas.view->priorEdit(), QStringLiteral("1"));  // "51"
+        canvas.area()->setFocus();
+        QTRY_COMPARE(canvas.net().priorSetting, 51);
+        QCOMPARE(canvas.state.selectedPrior, 51);
+    }
+
+    // A prior switch hands EM to another thread: the window's thread goes on with its events
+    // while EM runs, the document is busy meanwhile, and the progress window says
+    // "Estimating..." without a Cancel button.
+    void priorSwitchEstimatesOffTheWindowThread() {
+        Canvas canvas;
+        canvas.addNode("TP53", 100, 100);
+        canvas.addNode("MDM2", 300, 100);
+        QCOMPARE(canvas.document.core().loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt"),
+                 NetworkDocument::LoadResult::Loaded);
+        std::atomic<bool> ticked{false};
+        bool emOffTheWindowThread = false;
+        bool busyWhileWorking = false;
+        QString shownLabel;
+        bool cancelOffered = true;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            busyWhileWorking = busyWhileWorking || canvas.document.busy();
+            if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+                shownLabel = dialog->labelText();
+                cancelOffered = dialog->findChild<QPushButton*>() != nullptr;
+                ticked = true;
+            }
+        });
+        ticker.start(5);
+        canvas.document.setUninterruptedPort(
+            [&](const QString& label, const std::function<bool()>& work) {
+                return runWithProgressWindow(
+                    label,
+                    [&] {
+                        emOffTheWindowThread = QThread::currentThread() != qApp->thread();
+                        for (int wait = 0; wait < 5000 && !ticked.load(); ++wait) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        }
+                        return work();
+                    },
+                    std::chrono::milliseconds(0));
+            });
+        canvas.view->sizeRadio()->click();
+        QVERIFY(ticked.load());
+        QVERIFY(emOffTheWindowThread);
+        QVERIFY(busyWhileWorking);
+        QCOMPARE(shownLabel, QStringLiteral("Estimating..."));
+        QVERIFY(!cancelOffered);
+        QCOMPARE(canvas.net().priorSetting, 5);
+        QVERIFY(!canvas.document.busy());
     }
 };
 

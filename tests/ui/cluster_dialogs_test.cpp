@@ -2,6 +2,7 @@
 // (loading a Cluster 3.0 pair and clustering the loaded data here), the "&Cluster" menu's
 // enable rules, renaming through the node property dialog, and the structure clustering menu.
 #include <QAction>
+#include <QStatusBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -366,7 +367,7 @@ class ClusterDialogsTest : public QObject {
         auto* moved = static_cast<CanvasNode*>(document.network()->findByName("CLUSTER1"));
         QVERIFY(moved != nullptr);
         const auto x = moved->x;
-        document.beginEdit();
+        document.beginEdit(QStringLiteral("Move"));
         moved->x += 40;
         document.endEdit();
         const auto xOfCluster1 = [&document] {
@@ -391,7 +392,7 @@ class ClusterDialogsTest : public QObject {
         values.name = "ribosome";
         values.statesText = "down,constant,up";
         values.limitsText = "-1,1";
-        document.beginEdit();
+        document.beginEdit(QStringLiteral("Change Properties"));
         QCOMPARE(changeNodeProperties(document.core(),
                                       *document.network()->findByName("CLUSTER1"), values),
                  1);
@@ -520,6 +521,10 @@ class ClusterDialogsTest : public QObject {
         const Case cases[] = {{"not saved", Answer::No, std::nullopt, 0},
                               {"range cancelled", Answer::Yes, std::nullopt, 0},
                               {"saved", Answer::Yes, 100.0, 3}};
+        // Saving the top networks says where they went, in the status bar.
+        QStringList reports;
+        QObject::connect(&frame.averagedCommands(), &AveragedNetworkCommands::statusMessage,
+                         [&reports](const QString& text) { reports << text; });
         for (const Case& c : cases) {
             const std::filesystem::path networks = dir.path() / c.name;
             std::filesystem::create_directories(networks);
@@ -556,6 +561,8 @@ class ClusterDialogsTest : public QObject {
             QCOMPARE(offered.back(), table);
         }
         QCOMPARE(offered.size(), std::size_t{3});
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(reports.front().startsWith(QStringLiteral("Top scored networks saved in ")));
 
         // Networks 1 and 3 (scores -12 and -10) in one cluster, network 2 in the other.
         prompter.paths = {dir.write("structures.gci",
@@ -567,6 +574,7 @@ class ClusterDialogsTest : public QObject {
                  std::string("-12\t~best1\n-10\t~best3\n"));
         QCOMPARE(readFile(dir.path() / "cluster1" / "~sorted.txt"), std::string("-11\t~best2\n"));
         QVERIFY(std::filesystem::exists(dir.path() / "summary.txt"));
+        QVERIFY(frame.statusBar()->currentMessage().startsWith(QStringLiteral("Clusters loaded")));
         frame.averagedDocument()->setModified(false);
     }
 

@@ -165,6 +165,68 @@ class MainFrameTest : public QObject {
         QVERIFY(shell.frame.averagedDocument() != nullptr);
     }
 
+    // A file that cannot be opened leaves the documents that are open as they were.
+    void failedOpenLeavesTheOpenDocumentsAlone() {
+        Shell shell;
+        TempDir dir;
+        const QString good = savedNetwork(dir, "good.bn");
+        QVERIFY(shell.frame.openDocumentFile(good));
+        shell.frame.networkDocument()->setModified(true);
+        QVERIFY(shell.frame.newAveragedDocument());
+        const auto broken = dir.write("broken.bn", "1\n2\n");
+        const auto brokenMatrix = dir.write("broken.matrix", "garbage");
+        QVERIFY(!shell.frame.openDocumentFile(QString::fromStdString(broken.string())));
+        QVERIFY(!shell.frame.openDocumentFile(QString::fromStdString(brokenMatrix.string())));
+        QVERIFY(shell.frame.networkDocument() != nullptr);
+        QCOMPARE(shell.frame.networkDocument()->pathName(), QFileInfo(good).absoluteFilePath());
+        QVERIFY(shell.frame.networkDocument()->isModified());
+        QVERIFY(shell.frame.canvasView() != nullptr);
+        QVERIFY(shell.frame.averagedView() != nullptr);
+        shell.frame.networkDocument()->setModified(false);
+    }
+
+    // An averaged network saved under a name without ".matrix" gets it, and opens again.
+    void savedAveragedNetworkGetsItsExtension() {
+        Shell shell;
+        TempDir dir;
+        QVERIFY(shell.frame.newAveragedDocument());
+        QVERIFY(shell.frame.averagedDocument()->saveDocument(shell.path(dir, "d1_avg")));
+        const QString saved = shell.frame.averagedDocument()->pathName();
+        QVERIFY(saved.endsWith(QStringLiteral("d1_avg.matrix")));
+        QVERIFY(QFileInfo::exists(saved));
+        QVERIFY(!QFileInfo::exists(shell.path(dir, "d1_avg")));
+        QVERIFY(shell.frame.closeAveragedDocument());
+        QVERIFY(shell.frame.openDocumentFile(saved));
+        QCOMPARE(averagedFilePath(QStringLiteral("x.MATRIX")), QStringLiteral("x.MATRIX"));
+    }
+
+    // Undo and Redo say what they would do, and the canvas's commands follow the window in front.
+    void editCommandsFollowTheDocumentAndTheWindowInFront() {
+        Shell shell;
+        TempDir dir;
+        QVERIFY(shell.frame.openDocumentFile(savedNetwork(dir, "net.bn")));
+        CVukoDoc* document = shell.frame.networkDocument();
+        shell.frame.updateCommandStates();
+        QAction* undo = shell.frame.command(QStringLiteral("Undo"));
+        QAction* redo = shell.frame.command(QStringLiteral("Redo"));
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(undo->text(), QStringLiteral("&Undo\tCtrl+Z"));
+        shell.frame.arrangeNodes();
+        shell.frame.updateCommandStates();
+        QVERIFY(undo->isEnabled());
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Arrange Nodes\tCtrl+Z"));
+        document->undo();
+        shell.frame.updateCommandStates();
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(redo->text(), QStringLiteral("&Redo Arrange Nodes\tCtrl+Y"));
+        QVERIFY(shell.frame.command(QStringLiteral("Delete"))->isEnabled());
+        QVERIFY(shell.frame.newAveragedDocument());
+        shell.frame.updateCommandStates();
+        QVERIFY(!shell.frame.command(QStringLiteral("Delete"))->isEnabled());
+        QVERIFY(shell.frame.command(QStringLiteral("Fit to window"))->isEnabled());
+        document->setModified(false);
+    }
+
     void nodeFamilyScoreGoesToTheOutputView() {
         Shell shell;
         TempDir dir;

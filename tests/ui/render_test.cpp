@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "editing/editing_transactions.h"
 #include "model/canvas_node.h"
@@ -51,11 +53,13 @@ bool darkNear(const QImage& image, int x, int y) {
     return false;
 }
 
-int render(const std::filesystem::path& network, const std::filesystem::path& picture) {
+int render(const std::filesystem::path& network, const std::filesystem::path& picture,
+           int scale = 1) {
     QProcess process;
     process.start(QStringLiteral(QUILLMAP_GUI_PROGRAM),
                   {QStringLiteral("--render"), QString::fromStdString(network.string()),
-                   QStringLiteral("-o"), QString::fromStdString(picture.string())});
+                   QStringLiteral("-o"), QString::fromStdString(picture.string()),
+                   QStringLiteral("--scale"), QString::number(scale)});
     if (!process.waitForFinished(60000)) {
         return -1;
     }
@@ -115,6 +119,53 @@ class RenderTest : public QObject {
         const auto acEnds = edgeEnds(ra, {100, 100}, rc, {100, 260});
         QVERIFY(acEnds.has_value());
         QVERIFY(darkNear(image, 100, (acEnds->p1.y + acEnds->p2.y) / 2));
+    }
+
+    // At three device units per canvas unit the names grow three times with their ellipses:
+    // every dark pixel of a picture without edges lies on or inside an ellipse, and the names
+    // are there (dark pixels well inside the outline).
+    void namesStayInsideTheirEllipsesAtScaleThree() {
+        quillmap::testing::TempDir folder;
+        Drawing drawing;
+        std::vector<CanvasNode*> nodes = {drawing.addNode("MAPK14", 80, 60),
+                                          drawing.addNode("LONGGENENAME_WITH_SUFFIX", 260, 60),
+                                          drawing.addNode("W", 80, 160)};
+        QVERIFY(std::all_of(nodes.begin(), nodes.end(), [](auto* n) { return n != nullptr; }));
+        QVERIFY(drawing.save(folder.path() / "names.bn"));
+        const auto picture = folder.path() / "names.png";
+        constexpr int kScale = 3;
+        QCOMPARE(render(folder.path() / "names.bn", picture, kScale), 0);
+        QImage image(QString::fromStdString(picture.string()));
+        QVERIFY(!image.isNull());
+
+        const FontTextMeasure measure(canvasFont());
+        const CanvasShapes shapes(measure);
+        // How far outside its ellipse a pixel may be: the outline's own width, rounded.
+        constexpr double kSlack = 1.5 * kScale;
+        const auto insideSomeEllipse = [&](int px, int py, double margin) {
+            return std::any_of(nodes.begin(), nodes.end(), [&](const CanvasNode* node) {
+                const CanvasRect r = shapes.boundingRect(*node);
+                const double a = (r.right - r.left) * kScale / 2.0 + margin;
+                const double b = (r.bottom - r.top) * kScale / 2.0 + margin;
+                const double dx = px + 0.5 - (r.left + r.right) * kScale / 2.0;
+                const double dy = py + 0.5 - (r.top + r.bottom) * kScale / 2.0;
+                return a > 0 && b > 0 && (dx * dx) / (a * a) + (dy * dy) / (b * b) <= 1.0;
+            });
+        };
+        int namePixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (!isDark(image, x, y)) {
+                    continue;
+                }
+                QVERIFY2(insideSomeEllipse(x, y, kSlack),
+                         qPrintable(QStringLiteral("dark pixel outside every ellipse at %1,%2")
+                                        .arg(x)
+                                        .arg(y)));
+                namePixels += insideSomeEllipse(x, y, -4.0 * kScale) ? 1 : 0;
+            }
+        }
+        QVERIFY(namePixels > 100);
     }
 
     void svgPictureAndBadInput() {

@@ -26,6 +26,18 @@ class ScoreRangeDialogTest : public QObject {
         QCOMPARE(count.label().text(), QStringLiteral("The number of \nnetworks to sample"));
     }
 
+    // The sample count offered fits the store: a store of fewer than 2000 networks would only
+    // refuse the usual count ("Exceed maximum size").
+    void sampleCountOfferedFitsTheStore() {
+        quillmap::testing::RecordingPrompter prompter;
+        QCOMPARE(ScoreRangeDialog(ScoreRangeMode::Count, prompter, nullptr, 37).edit().text(),
+                 QStringLiteral("37"));
+        QCOMPARE(ScoreRangeDialog(ScoreRangeMode::Count, prompter, nullptr, 5000).edit().text(),
+                 QStringLiteral("2000"));
+        QCOMPARE(ScoreRangeDialog(ScoreRangeMode::Range, prompter, nullptr, 37).edit().text(),
+                 QStringLiteral("default 2"));
+    }
+
     void okAcceptsOnlyValidTexts_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("text");

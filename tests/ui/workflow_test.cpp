@@ -2,6 +2,7 @@
 // a new averaged network imports it, and the edges above 0.6 are exported. They must be what
 // `quillmap average` and `quillmap edges` give on the same folder.
 #include <QApplication>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QSlider>
@@ -12,13 +13,17 @@
 #include "support/recording_prompter.h"
 #include "private_settings.h"
 #include "support/temp_dir.h"
+#include "learning/progress_files.h"
+#include "ui/averaged_graph_painter.h"
 #include "ui/averaged_network_commands.h"
 #include "ui/cmain_frame.h"
 #include "ui/cmatrix_reprent_doc.h"
 #include "ui/cmatrix_reprent_view.h"
 #include "ui/cvuko_doc.h"
+#include "ui/cvuko_view.h"
 #include "ui/dialog_services.h"
 #include "ui/dialogs/computation_dialog.h"
+#include "ui/learning_summary.h"
 
 using namespace quillmap;
 using quillmap::testing::RecordingPrompter;
@@ -38,6 +43,24 @@ std::string runTool(const QStringList& arguments) {
         return {};
     }
     return tool.readAllStandardOutput().toStdString();
+}
+
+// A greedy run of two jobs into out; once the Computation dialog is up, 10 % is typed and Start
+// pressed.
+ComputationOptions shortRunInto(const fs::path& out) {
+    ComputationOptions options;
+    options.settings.cancelInterval = std::chrono::milliseconds(20);
+    options.settings.checkpointInterval = std::chrono::milliseconds(50);
+    options.settings.greedyJobLimit = 2;
+    options.liveViewInterval = std::chrono::milliseconds(20);
+    options.continuePreviousWork = false;
+    options.outputFolder = out;
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<ComputationDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        dialog->startWith(QStringLiteral("10"));
+    });
+    return options;
 }
 
 }  // namespace
@@ -71,18 +94,7 @@ class WorkflowTest : public QObject {
         // A short greedy learning run in the Computation dialog.
         const fs::path out = dir.path() / "run";
         fs::create_directory(out);
-        ComputationOptions options;
-        options.settings.cancelInterval = std::chrono::milliseconds(20);
-        options.settings.checkpointInterval = std::chrono::milliseconds(50);
-        options.settings.greedyJobLimit = 2;
-        options.liveViewInterval = std::chrono::milliseconds(20);
-        options.continuePreviousWork = false;
-        options.outputFolder = out;
-        QTimer::singleShot(0, this, [] {
-            auto* dialog = dynamic_cast<ComputationDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog != nullptr);
-            dialog->startWith(QStringLiteral("10"));
-        });
+        const ComputationOptions options = shortRunInto(out);
         QCOMPARE(runComputationDialog(&frame, document, RunMode::GreedyLearning, options),
                  int(QDialog::Accepted));
         const fs::path priorFolder = out / "~prior=5";
@@ -115,6 +127,62 @@ class WorkflowTest : public QObject {
         QCOMPARE(shown, listed);
         frame.averagedDocument()->setModified(false);
         document.core().setModified(false);
+    }
+
+    // The path a biologist takes without a terminal: a data file becomes a network, a short run
+    // learns from it, its summary opens the averaged network, and its picture is exported.
+    void fromADataFileToAPictureOfTheAveragedNetwork() {
+        TempDir dir;
+        RecordingPrompter prompter;
+        ApplicationState state;
+        const fs::path out = dir.path() / "run";
+        fs::create_directory(out);
+        LearningSummary summary;
+        DialogServices services;
+        services.chooseRowNodeValues = [](QWidget*) { return std::optional(NodeProperties{}); };
+        services.runLearning = [&](QWidget* parent, CVukoDoc& document,
+                                   RunMode mode) -> std::optional<fs::path> {
+            runComputationDialog(parent, document, mode, shortRunInto(out), &summary);
+            // The summary's "Open Averaged Network".
+            return quillmap::progress::priorFolder(summary.folder, kAveragedPrior);
+        };
+        CMainFrame frame(prompter, state, services);
+        frame.resize(1000, 700);
+        frame.show();
+
+        // Three genes of the tiny example keep the run short.
+        const fs::path data = dir.write("three_genes.txt",
+                                        "node\te1\te2\te3\te4\te5\te6\n"
+                                        "TP53\t-1.6\t-1.2\t-0.3\t0.2\t2.1\t1.4\n"
+                                        "MDM2\t-1.3\t-1\t-0.5\t0.4\t1.8\t1.1\n"
+                                        "CDKN1A\t-2.0\t-1.1\t-0.8\t0.6\t2.4\t\n");
+        prompter.paths.push_back(data);
+        QVERIFY(frame.newNetworkFromDataFile());
+        CVukoDoc& document = *frame.networkDocument();
+        QCOMPARE(document.network()->nodeCount(), std::size_t{3});
+        QVERIFY(document.hasData());
+        QVERIFY(document.network()->findByName("TP53") != nullptr);
+
+        frame.canvasView()->startLearning(RunMode::GreedyLearning);
+        QVERIFY(fs::equivalent(summary.folder, out));
+        QCOMPARE(summary.priors.size(), std::size_t{2});
+        QVERIFY(summary.priors.back().kept > 0);
+        QVERIFY(summaryText(summary).contains(QString::fromStdString(out.string())));
+        QVERIFY(frame.averagedDocument() != nullptr);
+        QVERIFY(!frame.averagedDocument()->busy());
+        QVERIFY(!frame.averagedDocument()->core().store().empty());
+
+        const fs::path picture = dir.path() / "averaged.png";
+        prompter.paths.push_back(picture);
+        frame.updateCommandStates();
+        frame.exportPicture();
+        const QImage image(QString::fromStdString(picture.string()));
+        QVERIFY(!image.isNull());
+        // At print resolution, with the legend under the drawing.
+        const QRect drawing = averagedPictureArea(frame.averagedDocument()->core().averaged());
+        QCOMPARE(image.height(), (drawing.height() + kLegendHeight) * 3);
+        frame.averagedDocument()->setModified(false);
+        document.setModified(false);
     }
 
   private:

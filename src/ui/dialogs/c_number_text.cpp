@@ -15,6 +15,36 @@ std::string formatFixed(double value) {
     return std::string(buffer, result.ptr);
 }
 
+bool startsWithNumber(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {
+        ++at;
+    }
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string_view rest = text.substr(at);
+    if (!rest.empty() && isDigit(rest.front())) {
+        return true;
+    }
+    if (rest.size() > 1 && rest[0] == '.' && isDigit(rest[1])) {
+        return true;
+    }
+    const auto startsWithWord = [&rest](std::string_view word) {
+        if (rest.size() < word.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            if ((rest[i] | 0x20) != word[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return startsWithWord("inf") || startsWithWord("nan");
+}
+
 double atofText(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {

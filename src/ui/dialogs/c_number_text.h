@@ -12,4 +12,9 @@ std::string formatFixed(double value);
 // number starts the text.
 double atofText(std::string_view text);
 
+// Whether a number starts the text, as atofText reads one (after blanks and a sign: a digit, a
+// point and a digit, "inf" or "nan"). A text without one is no number at all, and atofText
+// would make it 0.
+bool startsWithNumber(std::string_view text);
+
 }  // namespace quillmap

@@ -66,8 +66,11 @@ ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Pro
     setModal(true);
     setObjectName(QStringLiteral("Computation"));
 
-    auto* definition =
-        new QLabel(QStringLiteral("Definition of high-scoring networks:  percentage threshold"));
+    // A randomization run asks for a count, not a percentage.
+    auto* definition = new QLabel(
+        mode == RunMode::Randomization
+            ? QStringLiteral("Number of random networks per prior setting:")
+            : QStringLiteral("Definition of high-scoring networks:  percentage threshold"));
     numberEdit_ = new QLineEdit;
     numberEdit_->setObjectName(QStringLiteral("number"));
     numberEdit_->setMaximumWidth(80);

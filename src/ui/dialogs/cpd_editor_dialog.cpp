@@ -8,6 +8,9 @@
 #include <QTableView>
 
 #include "ui/dialogs/cpd_grid_geometry.h"
+#include <QLabel>
+#include <QScreen>
+
 #include "ui/dialogs/dialog_units.h"
 
 namespace quillmap {
@@ -51,6 +54,18 @@ CpdEditorDialog::CpdEditorDialog(const BayesNet& network, BnNode& node, CpdMode 
         x += 85;
     }
     ok_->setDefault(true);
+    // Says why a typed text did not go into its cell; empty until then.
+    refusal_ = new QLabel(this);
+    refusal_->setObjectName(QStringLiteral("refusal"));
+    QPalette red = refusal_->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    refusal_->setPalette(red);
+    refusal_->setGeometry(10, 10 + ok_->sizeHint().height() + 6, 400, refusal_->sizeHint().height());
+    model_.setRefusedHandler([this](const QString& text) {
+        refusal_->setText(QStringLiteral("\"%1\" is not a number; the cell keeps its value")
+                              .arg(text));
+        refusal_->adjustSize();
+    });
     if (mode == CpdMode::View) {
         cancel_->hide();
         reset_->hide();
@@ -102,7 +117,22 @@ CpdEditorDialog::CpdEditorDialog(const BayesNet& network, BnNode& node, CpdMode 
     });
 
     fitColumns();
+    fitToTable();
     layOutGrid();
+}
+
+void CpdEditorDialog::fitToTable() {
+    // The window takes the size the grid wants (with the margins the layout keeps around it),
+    // never less than the dialog's own size and never more than the screen.
+    const int frame = grid_->frameWidth();
+    const QSize wanted(grid_->horizontalHeader()->length() + 2 * frame + 30 + 4,
+                       grid_->horizontalHeader()->sizeHint().height() +
+                           grid_->verticalHeader()->length() + 2 * frame + 70 + 4);
+    QSize room(1600, 1000);
+    if (const QScreen* screen = this->screen()) {
+        room = screen->availableGeometry().size() * 9 / 10;
+    }
+    resize(wanted.expandedTo(size()).boundedTo(room));
 }
 
 bool CpdEditorDialog::editExpertCpd(QWidget* parent, const BayesNet& network, BnNode& node) {

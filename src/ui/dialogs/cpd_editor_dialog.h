@@ -5,6 +5,7 @@
 #include "ui/dialogs/cpd_item_model.h"
 #include "ui/dialogs/cpd_table.h"
 
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -27,6 +28,8 @@ class CpdEditorDialog : public QDialog {
     CpdTable& table() { return table_; }
     bool changed() const { return table_.changed(); }
     QTableView* grid() const { return grid_; }
+    // Says why the last typed text was refused.
+    QLabel* refusalLabel() const { return refusal_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* resetButton() const { return reset_; }
@@ -37,11 +40,14 @@ class CpdEditorDialog : public QDialog {
 
   private:
     void fitColumns();
+    // Sizes the window to its table, within the screen.
+    void fitToTable();
     void layOutGrid();
 
     CpdTable table_;
     CpdItemModel model_;
     QTableView* grid_ = nullptr;
+    QLabel* refusal_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* reset_ = nullptr;

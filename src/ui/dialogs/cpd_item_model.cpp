@@ -67,8 +67,13 @@ bool CpdItemModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
         return false;
     }
-    table_.endEdit(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column()),
-                   toStdString(value.toString()));
+    if (!table_.endEdit(static_cast<std::size_t>(index.row()),
+                        static_cast<std::size_t>(index.column()), toStdString(value.toString()))) {
+        if (refused_) {
+            refused_(value.toString());
+        }
+        return false;
+    }
     Q_EMIT dataChanged(index, index);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 
 #include "ui/dialogs/cpd_table.h"
 
@@ -25,9 +26,14 @@ class CpdItemModel : public QAbstractTableModel {
     void editCancelled(const QModelIndex& index);
     // Every cell shows the table again (after Reset or Normalize).
     void refresh();
+    // Told the text of an edit that was refused because it is no number.
+    void setRefusedHandler(std::function<void(const QString& text)> handler) {
+        refused_ = std::move(handler);
+    }
 
   private:
     CpdTable& table_;
+    std::function<void(const QString& text)> refused_;
 };
 
 }  // namespace quillmap

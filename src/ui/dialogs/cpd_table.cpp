@@ -116,10 +116,14 @@ std::optional<SupportColour> CpdTable::supportColour(std::size_t row, std::size_
     return SupportColour{supportLevel(complete[cell], alpha, saved[cell])};
 }
 
-void CpdTable::endEdit(std::size_t row, std::size_t column, const std::optional<std::string>& text) {
+bool CpdTable::endEdit(std::size_t row, std::size_t column, const std::optional<std::string>& text) {
     const std::uint64_t cell = tableCell(row, column);
     if (mode_ != CpdMode::Edit || column == 0 || row >= rows_ || cell >= shown_.size()) {
-        return;
+        return false;
+    }
+    if (text && !startsWithNumber(*text)) {
+        // A word typed by mistake would otherwise become a probability of 0.
+        return false;
     }
     if (text) {
         const double value = atofText(*text);
@@ -127,6 +131,7 @@ void CpdTable::endEdit(std::size_t row, std::size_t column, const std::optional<
         table()[cell] = value;
     }
     gridModified_ = true;
+    return true;
 }
 
 bool CpdTable::commit() {

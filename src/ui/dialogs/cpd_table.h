@@ -45,8 +45,10 @@ class CpdTable {
     std::optional<SupportColour> supportColour(std::size_t row, std::size_t column) const;
 
     // The end of an in-place edit: with a text, the cell shows atof(text) in "%f" and the
-    // table cell takes that value; with or without one the grid counts as modified.
-    void endEdit(std::size_t row, std::size_t column, const std::optional<std::string>& text);
+    // table cell takes that value; with or without one the grid counts as modified. A text that
+    // is no number at all (startsWithNumber) is refused: nothing changes and the result is
+    // false, as it is for a cell that is no value cell.
+    bool endEdit(std::size_t row, std::size_t column, const std::optional<std::string>& text);
     // When the grid was modified, every table cell takes the value of its text; returns
     // whether it was modified.
     bool commit();

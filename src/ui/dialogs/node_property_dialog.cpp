@@ -53,6 +53,20 @@ NodePropertyDialog::NodePropertyDialog(const NodeProperties& current, QWidget* p
     open(current);
 }
 
+std::optional<NodeProperties> NodePropertyDialog::editRowDefaults(QWidget* parent) {
+    NodePropertyDialog dialog(parent);
+    // Every row names its own node; the flags are a matter of single nodes.
+    dialog.setWindowTitle(QStringLiteral("Nodes of the data rows"));
+    for (QWidget* unused : std::initializer_list<QWidget*>{dialog.name_, dialog.nameLabel_,
+                                                          dialog.root_, dialog.leaf_}) {
+        unused->hide();
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.values();
+}
+
 std::optional<NodeProperties> NodePropertyDialog::edit(QWidget* parent,
                                                        const NodeProperties* current) {
     const std::unique_ptr<NodePropertyDialog> dialog =
@@ -78,6 +92,7 @@ void NodePropertyDialog::createControls() {
         shown->setWordWrap(true);
         shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         shown->setGeometry(where);
+        return shown;
     };
     const auto comboRect = [&](int x, int y, int width) {
         QRect where = units.rect(x, y, width, 13);
@@ -95,7 +110,7 @@ void NodePropertyDialog::createControls() {
     states_->setInsertPolicy(QComboBox::NoInsert);
     states_->addItems({QStringLiteral("down,constant,up"), QStringLiteral("active, inactive")});
     states_->setGeometry(comboRect(53, 28, 89));
-    label("Node Name", units.rect(9, 8, 40, 10));
+    nameLabel_ = label("Node Name", units.rect(9, 8, 40, 10));
     label("Node State", units.rect(9, 31, 39, 9));
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
@@ -139,6 +154,32 @@ void NodePropertyDialog::createControls() {
     linearParent_ = new QCheckBox(QStringLiteral("Linear Parent"), this);
     linearParent_->setGeometry(units.rect(105, 84, 53, 11));
     linearParent_->hide();
+    makeRoomForLabels(units.rect(53, 0, 1, 1).left());
+}
+
+void NodePropertyDialog::makeRoomForLabels(int controlsLeft) {
+    // The form was laid out for a smaller font: a label's longest word ("Discritization") may
+    // not fit the label column. The label grows and the controls move right by what it needs.
+    int needed = 0;
+    QList<QLabel*> labels = findChildren<QLabel*>();
+    for (QLabel* shown : labels) {
+        int widest = 0;
+        for (const QString& word : shown->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            widest = std::max(widest, shown->fontMetrics().horizontalAdvance(word));
+        }
+        needed = std::max(needed, shown->x() + widest + 8 - controlsLeft);
+    }
+    if (needed <= 0) {
+        return;
+    }
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLabel*>(control) != nullptr) {
+            control->resize(control->width() + needed, control->height());
+        } else if (control->x() >= controlsLeft) {
+            control->move(control->x() + needed, control->y());
+        }
+    }
+    setFixedSize(width() + needed, height());
 }
 
 void NodePropertyDialog::open(const NodeProperties& values) {

@@ -33,6 +33,10 @@ class NodePropertyDialog : public QDialog {
     // dialog is for a new node.
     static std::optional<NodeProperties> edit(QWidget* parent, const NodeProperties* current);
 
+    // The same dialog for the nodes of every data row of a new network: states, type and
+    // limits with the defaults of a new node; no name and no flags.
+    static std::optional<NodeProperties> editRowDefaults(QWidget* parent);
+
     // The controls, for the window's tests.
     QLineEdit* nameBox() const { return name_; }
     QComboBox* statesBox() const { return states_; }
@@ -46,12 +50,14 @@ class NodePropertyDialog : public QDialog {
 
   private:
     void createControls();
+    void makeRoomForLabels(int controlsLeft);
     void open(const NodeProperties& values);
     void chooseType(int type);
     void readControls();
 
     NodeProperties values_;
     QLineEdit* name_ = nullptr;
+    QWidget* nameLabel_ = nullptr;
     QComboBox* states_ = nullptr;
     QComboBox* limits_ = nullptr;
     QButtonGroup* types_ = nullptr;

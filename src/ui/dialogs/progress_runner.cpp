@@ -1,6 +1,7 @@
 #include "ui/dialogs/progress_runner.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -18,9 +19,13 @@ constexpr int kProgressSteps = 1000;
 // window only ask the work to stop.
 class RunnerProgressDialog : public QProgressDialog {
   public:
-    RunnerProgressDialog(QWidget* parent, const QString& label, std::function<void()> cancel)
+    RunnerProgressDialog(QWidget* parent, const QString& label, bool stoppable,
+                         std::function<void()> cancel)
         : QProgressDialog(label, QStringLiteral("Cancel"), 0, 0, parent),
           cancel_(std::move(cancel)) {
+        if (!stoppable) {
+            setCancelButton(nullptr);
+        }
         setWindowModality(Qt::ApplicationModal);
         setAutoReset(false);
         setAutoClose(false);
@@ -44,8 +49,9 @@ class RunnerProgressDialog : public QProgressDialog {
 
 }  // namespace
 
-ProgressRunner::ProgressRunner(QWidget* parent, QString label, std::chrono::milliseconds showAfter)
-    : parent_(parent), label_(std::move(label)), showAfter_(showAfter) {
+ProgressRunner::ProgressRunner(QWidget* parent, QString label, std::chrono::milliseconds showAfter,
+                               Stoppable stoppable)
+    : parent_(parent), label_(std::move(label)), showAfter_(showAfter), stoppable_(stoppable) {
     showTimer_.setSingleShot(true);
     QObject::connect(&showTimer_, &QTimer::timeout, &context_, [this] { showDialog(); });
 }
@@ -95,6 +101,10 @@ bool ProgressRunner::start(Work work, Done whenDone) {
         return false;
     }
     stop_.reset();
+    {
+        const std::lock_guard<std::mutex> lock(phaseMutex_);
+        phase_.clear();
+    }
     workerEnded_ = false;
     done_ = 0;
     total_ = 0;
@@ -103,15 +113,24 @@ bool ProgressRunner::start(Work work, Done whenDone) {
     showTimer_.start(showAfter_);
 
     worker_ = std::thread([this, work = std::move(work)] {
-        const Progress progress = [this](std::size_t done, std::size_t total) {
-            done_ = done;
-            total_ = total;
-            if (!progressPosted_.exchange(true)) {
-                QMetaObject::invokeMethod(&context_, [this] { showProgress(); },
+        const Progress progress(
+            [this](std::size_t done, std::size_t total) {
+                done_ = done;
+                total_ = total;
+                if (!progressPosted_.exchange(true)) {
+                    QMetaObject::invokeMethod(&context_, [this] { showProgress(); },
+                                              Qt::QueuedConnection);
+                }
+                return !stop_.reached(kWorkerAbort);
+            },
+            [this](const QString& label) {
+                {
+                    const std::lock_guard<std::mutex> lock(phaseMutex_);
+                    phase_ = label;
+                }
+                QMetaObject::invokeMethod(&context_, [this] { showPhase(); },
                                           Qt::QueuedConnection);
-            }
-            return !stop_.reached(kWorkerAbort);
-        };
+            });
         Outcome outcome;
         try {
             const bool finished = work(progress, stop_);
@@ -148,7 +167,13 @@ void ProgressRunner::showDialog() {
     if (!worker_.joinable() || workerEnded_.load()) {
         return;
     }
-    dialog_ = new RunnerProgressDialog(parent_, label_, [this] { cancel(); });
+    // Work that must not be interrupted ignores Escape and the window's close as well.
+    dialog_ = new RunnerProgressDialog(parent_, label_, stoppable_ == Stoppable::Yes, [this] {
+        if (stoppable_ == Stoppable::Yes) {
+            cancel();
+        }
+    });
+    showPhase();
     showProgress();
     dialog_->show();
     if (stop_.reached(kWorkerAbort)) {
@@ -157,6 +182,17 @@ void ProgressRunner::showDialog() {
     // Leave the wait that holds back user input: the dialog takes it now.
     if (waiting_ != nullptr) {
         waiting_->quit();
+    }
+}
+
+void ProgressRunner::showPhase() {
+    QString label;
+    {
+        const std::lock_guard<std::mutex> lock(phaseMutex_);
+        label = phase_;
+    }
+    if (dialog_ != nullptr && !label.isEmpty()) {
+        dialog_->setLabelText(label);
     }
 }
 
@@ -185,6 +221,16 @@ void ProgressRunner::finish(const Outcome& outcome) {
     if (done) {
         done(outcome);
     }
+}
+
+bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
+                           std::chrono::milliseconds showAfter) {
+    ProgressRunner runner(QApplication::activeWindow(), label, showAfter,
+                          ProgressRunner::Stoppable::No);
+    const auto justWork = [&work](const ProgressRunner::Progress&, const StopFlag&) {
+        return work();
+    };
+    return runner.run(justWork).status == ProgressRunner::Status::Finished;
 }
 
 }  // namespace quillmap

@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include <QObject>
 #include <QPointer>
@@ -28,8 +30,29 @@ namespace quillmap {
 // can touch what the work is using.
 class ProgressRunner {
   public:
-    // Reports done out of total (total 0: unknown); false means the work should stop.
-    using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+    // Reports done out of total (total 0: unknown); false means the work should stop. A work
+    // that goes into another phase (reading, then estimating) may say so: the dialog's label
+    // becomes the phase's text.
+    class Progress {
+      public:
+        using Report = std::function<bool(std::size_t done, std::size_t total)>;
+        using Phase = std::function<void(const QString& label)>;
+        Progress(Report report, Phase phase)
+            : report_(std::move(report)), phase_(std::move(phase)) {}
+        template <typename Call>
+            requires std::is_invocable_r_v<bool, Call, std::size_t, std::size_t>
+        Progress(Call call) : report_(std::move(call)) {}  // NOLINT: a plain report converts
+        bool operator()(std::size_t done, std::size_t total) const { return report_(done, total); }
+        void phase(const QString& label) const {
+            if (phase_) {
+                phase_(label);
+            }
+        }
+
+      private:
+        Report report_;
+        Phase phase_;
+    };
     // Returns true when it did its work, false when it stopped early or failed (having said
     // why through its prompter). A failure that carries a message for the user is thrown.
     using Work = std::function<bool(const Progress& progress, const StopFlag& stop)>;
@@ -41,8 +64,12 @@ class ProgressRunner {
     };
     using Done = std::function<void(const Outcome&)>;
 
+    // Work that may be stopped shows Cancel; work that must run without interruption does not
+    // (the window still repaints meanwhile).
+    enum class Stoppable { Yes, No };
     explicit ProgressRunner(QWidget* parent, QString label,
-                            std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
+                            std::chrono::milliseconds showAfter = std::chrono::milliseconds(500),
+                            Stoppable stoppable = Stoppable::Yes);
     // A running work is asked to stop and waited for; its outcome is then not delivered.
     ~ProgressRunner();
     ProgressRunner(const ProgressRunner&) = delete;
@@ -64,10 +91,12 @@ class ProgressRunner {
     void showDialog();
     void showProgress();
     void finish(const Outcome& outcome);
+    void showPhase();
 
     QPointer<QWidget> parent_;
     QString label_;
     std::chrono::milliseconds showAfter_;
+    Stoppable stoppable_;
     // Receives the queued calls from the worker; destroyed with the runner, so none arrives
     // after it.
     QObject context_;
@@ -81,7 +110,15 @@ class ProgressRunner {
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
     std::atomic<bool> progressPosted_{false};
+    std::mutex phaseMutex_;
+    QString phase_;  // the label the work asked for last; guarded by phaseMutex_
     Done onDone_;
 };
+
+// Runs work that may not be interrupted on a worker thread, with a progress window over the
+// active window that says label, has no Cancel and shows once the work has lasted showAfter;
+// the window's thread goes on with its events meanwhile. Returns what work returned.
+bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
+                           std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
 
 }  // namespace quillmap

@@ -7,7 +7,9 @@
 
 namespace quillmap {
 
-// The real dialogs, modal to parent (which may be null).
+// The real dialogs, modal to parent (which may be null), or to the modal window in front when
+// there is one (a progress dialog of long work that asks a question): a box under it could not
+// be answered, and keys meant for the box would press the progress dialog's Cancel.
 class QtDialogPort : public DialogPort {
   public:
     explicit QtDialogPort(QWidget* parent = nullptr) : parent_(parent) {}
@@ -19,6 +21,9 @@ class QtDialogPort : public DialogPort {
                          const QString& suggestedName) override;
     QString folderName(const QString& title, const QStringList& filters,
                        Prompter& checks) override;
+
+    // The window a box or file dialog is shown over.
+    QWidget* dialogParent() const;
 
   private:
     QPointer<QWidget> parent_;

@@ -1,6 +1,8 @@
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include "dialog_tests.h"
 #include "editing/editing_transactions.h"
 #include "support/recording_prompter.h"
+#include "ui/dialogs/c_number_text.h"
 #include "ui/dialogs/cpd_editor_dialog.h"
 #include "ui/dialogs/cpd_grid_geometry.h"
 
@@ -95,14 +98,13 @@ class CpdEditorTest : public QObject {
         QCOMPARE(table.cellText(3, 3), std::string("0.110000"));
     }
 
-    // Text typed into a cell: stored by atof, shown in "%f".
+    // Text typed into a cell: stored by atof, shown in "%f" (a text that starts with a number;
+    // the others are refused, below).
     void typedTextIsStoredByAtof_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("shown");
         QTest::newRow("number") << "0.7" << 0.7 << "0.700000";
-        QTest::newRow("not a number") << "abc" << 0.0 << "0.000000";
-        QTest::newRow("empty") << "" << 0.0 << "0.000000";
         QTest::newRow("blanks and trailing text") << "  -2.5e-1xyz" << -0.25 << "-0.250000";
         QTest::newRow("plus sign") << "+3" << 3.0 << "3.000000";
         QTest::newRow("decimal comma") << "0,5" << 0.0 << "0.000000";
@@ -122,6 +124,35 @@ class CpdEditorTest : public QObject {
         QCOMPARE(QString::fromStdString(table.cellText(1, 2)), shown);
         QVERIFY(table.gridModified());
         QCOMPARE((*family.c.tables.expertCpd)[3], 0.03);
+    }
+
+    // A text that is no number at all is refused: the cell keeps its value, the table is not
+    // counted as modified, and the dialog says why.
+    void textsWithoutANumberAreRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("word") << "abc";
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "   ";
+        QTest::newRow("sign alone") << "-";
+        QTest::newRow("point alone") << ".";
+        QTest::newRow("number after a word") << "p0.5";
+    }
+    void textsWithoutANumberAreRefused() {
+        QFETCH(QString, typed);
+        TwoParents family;
+        CpdTable table(family.net.network(), family.c, CpdMode::Edit);
+        const double before = (*family.c.tables.expertCpd)[4];
+        QVERIFY(!table.endEdit(1, 2, typed.toStdString()));
+        QCOMPARE((*family.c.tables.expertCpd)[4], before);
+        QCOMPARE(table.cellText(1, 2), formatFixed(before));
+        QVERIFY(!table.gridModified());
+
+        CpdEditorDialog dialog(family.net.network(), family.c, CpdMode::Edit);
+        QAbstractItemModel& model = *dialog.grid()->model();
+        QVERIFY(!model.setData(model.index(1, 2), typed));
+        QCOMPARE(dialog.refusalLabel()->text(),
+                 QStringLiteral("\"%1\" is not a number; the cell keeps its value").arg(typed));
+        QCOMPARE(model.index(1, 2).data().toString(), QString::fromStdString(formatFixed(before)));
     }
 
     void aCancelledEditChangesNoCellButCounts() {
@@ -161,6 +192,20 @@ class CpdEditorTest : public QObject {
         for (const double value : family.c.tables.expertCpd->values()) {
             QCOMPARE(value, 0.0);
         }
+    }
+
+    // The window opens at the size of its table: every column and row of a two-parent table
+    // shows without scrolling (within the screen).
+    void theWindowSizesItselfToItsTable() {
+        TwoParents family;
+        CpdEditorDialog dialog(family.net.network(), family.c, CpdMode::Edit);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QTableView& grid = *dialog.grid();
+        QVERIFY(grid.horizontalHeader()->length() <= grid.viewport()->width());
+        QVERIFY(grid.verticalHeader()->length() <= grid.viewport()->height());
+        QVERIFY(!grid.horizontalScrollBar()->isVisible());
+        QVERIFY(!grid.verticalScrollBar()->isVisible());
     }
 
     void normalizeShowsTheNormalisedRow() {

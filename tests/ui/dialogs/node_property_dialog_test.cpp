@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -185,6 +188,36 @@ class NodePropertyDialogTest : public QObject {
         change.okButton()->click();
         QCOMPARE(changeNodeProperties(document, *node, change.values()), 0);
         QCOMPARE(prompter.texts().back(), std::string("Node state can not be empty"));
+    }
+
+    // The dialog for the genes of a data file: no name and no flags, the defaults of a new node,
+    // the type buttons doing what they do for a node; every label whole.
+    void rowDefaultsOfferTheNewNodeDefaults() {
+        bool shownAsExpected = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<NodePropertyDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            QVERIFY(!dialog->nameBox()->isVisible());
+            QVERIFY(!dialog->rootBox()->isVisible() && !dialog->leafBox()->isVisible());
+            QCOMPARE(dialog->statesBox()->currentText(), QStringLiteral("down,constant,up"));
+            QCOMPARE(dialog->limitsBox()->currentText(), QStringLiteral("-1,1"));
+            QVERIFY(dialog->typeButton(DataType::kLog2Expression)->isChecked());
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                for (const QString& word : label->text().split(QLatin1Char(' '))) {
+                    QVERIFY2(label->fontMetrics().horizontalAdvance(word) <= label->width(),
+                             qPrintable(label->text()));
+                }
+            }
+            dialog->typeButton(DataType::kExpression)->click();
+            shownAsExpected = true;
+            dialog->okButton()->click();
+        });
+        const std::optional<NodeProperties> values = NodePropertyDialog::editRowDefaults(nullptr);
+        QVERIFY(shownAsExpected);
+        QVERIFY(values.has_value());
+        QCOMPARE(values->dataType, DataType::kExpression);
+        QCOMPARE(values->limitsText, std::string("0.5,2"));
+        QCOMPARE(values->statesText, std::string("down,constant,up"));
     }
 };
 

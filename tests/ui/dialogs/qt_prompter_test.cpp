@@ -1,4 +1,10 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QSignalSpy>
+#include <QTimer>
+#include <chrono>
 #include <thread>
 
 #include "averaging/file_choosers.h"
@@ -6,6 +12,7 @@
 #include "fake_dialog_port.h"
 #include "learning/folder_choosers.h"
 #include "support/temp_dir.h"
+#include "ui/dialogs/progress_runner.h"
 #include "ui/dialogs/qt_prompter.h"
 
 namespace quillmap::testing {
@@ -64,6 +71,45 @@ class QtPrompterTest : public QObject {
         worker.join();
         QCOMPARE(answer, Answer::Yes);
         QCOMPARE(port.boxes.size(), std::size_t{1});
+    }
+
+    // Long work that asks a question (the CAUTION of an import that mixes prior settings) while
+    // its progress dialog is up: the box comes over the progress dialog, takes the answer, and
+    // the work goes on with it.
+    void aQuestionDuringLongWorkComesOverTheProgressDialog() {
+        QtPrompter prompter;
+        ProgressRunner runner(nullptr, QStringLiteral("Importing networks..."),
+                              std::chrono::milliseconds(0));
+        std::atomic<bool> dialogShown{false};
+        QWidget* boxParent = nullptr;
+        QWidget* progressDialog = nullptr;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            if (runner.dialog() != nullptr && runner.dialog()->isVisible()) {
+                progressDialog = runner.dialog();
+                dialogShown = true;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box->isVisible()) {
+                boxParent = box->parentWidget();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        answerer.start(10);
+        Answer answer = Answer::No;
+        const ProgressRunner::Outcome outcome =
+            runner.run([&](const ProgressRunner::Progress&, const StopFlag&) {
+                for (int wait = 0; wait < 5000 && !dialogShown.load(); ++wait) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                answer = prompter.ask(QuestionKind::YesNo, "CAUTION: go on?");
+                return true;
+            });
+        QCOMPARE(outcome.status, ProgressRunner::Status::Finished);
+        QVERIFY(dialogShown.load());
+        QCOMPARE(answer, Answer::Yes);
+        QVERIFY(progressDialog != nullptr);
+        QCOMPARE(boxParent, progressDialog);
     }
 
     void textFileChooserKeepsOnlyTxtFiles_data() {

@@ -64,12 +64,14 @@ void BM_RunEm(benchmark::State& state) {
 }
 BENCHMARK(BM_RunEm)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// EM of a 1 000-gene network (the planted structure, as a learned network would be) over 500
-// cases sampled from it with the argument's percentage of the values missing, from uniform
-// tables to convergence. At 15 % and more, many missing genes have only missing children (barren).
-void BM_EmOfAThousandGenesWithMissingValues(benchmark::State& state) {
-    const auto truth = testing::PlantedNetwork::draw(1000, 41);
-    const auto net = truth.plantedStructure(truth.sample(500, 42, static_cast<double>(state.range(0)) / 100.0));
+// EM of a planted network (its own structure, as a learned network would be) over cases
+// sampled from it with a percentage of the values missing, from uniform tables to convergence.
+// At 15 % and more, many missing genes have only missing children (barren).
+// Args: genes, cases, percentage of missing values.
+void BM_EmOfAPlantedNetworkWithMissingValues(benchmark::State& state) {
+    const auto truth = testing::PlantedNetwork::draw(static_cast<std::size_t>(state.range(0)), 41);
+    const auto net = truth.plantedStructure(truth.sample(static_cast<std::size_t>(state.range(1)), 42,
+                                                         static_cast<double>(state.range(2)) / 100.0));
     net->setPrior(0);
     int iterations = 0;
     double seconds = 0.0;
@@ -92,9 +94,11 @@ void BM_EmOfAThousandGenesWithMissingValues(benchmark::State& state) {
     state.counters["iterations"] = iterations;
     state.counters["ms_per_iteration"] = 1000.0 * seconds / std::max(iterations, 1);
 }
-BENCHMARK(BM_EmOfAThousandGenesWithMissingValues)
-    ->Arg(5)
-    ->Arg(15)->Arg(20)
+BENCHMARK(BM_EmOfAPlantedNetworkWithMissingValues)
+    ->Args({1000, 500, 5})
+    ->Args({1000, 500, 15})
+    ->Args({1000, 500, 20})
+    ->Args({2000, 128, 5})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 // Entering cases into the junction tree alone: every case of the hundred-node network with 10 %

@@ -11,10 +11,12 @@ namespace quillmap {
 
 namespace {
 
-// A re-estimation that raises the exact score by less than this share of it ends the climb:
-// late rounds of structural EM move a few edges for a few log units each, and each round costs
-// an estimation and a full evaluation.
-constexpr double kLeastRise = 1e-4;
+// A re-estimation that raises the exact score by no more than this (log units, a tenth of
+// the keep window) ends the climb: late rounds of structural EM move a few edges for a few log
+// units each, and each round costs an estimation and a full evaluation. A share of the score
+// would stop a 2 000-gene climb some 20 log units short, where a local change still finds
+// improving moves.
+constexpr double kLeastRise = kKeepWindow / 10.0;
 
 // A kept network and whether its score is exact (estimated on its own structure) or the
 // climb's running score on the parameters of the last re-estimation.
@@ -121,7 +123,7 @@ class StructuralEmClimb {
         if (rise > 0.0) {
             estimated_ = {reached, net_->currentScore};
         }
-        if (!(rise > kLeastRise * std::fabs(net_->currentScore))) {
+        if (!(rise > kLeastRise)) {
             return false;  // the exact score stopped rising
         }
         return useNewParameters() && search_.evaluateAll(stop_, kWorkerAbort);

@@ -46,18 +46,64 @@ class ChangeLines {
     std::string pending_;
 };
 
+// Under structural EM the kept changes wait for their exact score with a running one; only
+// the limit best of them by running score stay (ties keep the heap's order, so a seeded job
+// keeps the same changes every time). The explored structure (first) and the changes already
+// exact always stay.
+void keepBestRunningChanges(std::vector<StoredNetwork>& kept, std::vector<char>& exact,
+                            PriorSetting prior, std::size_t limit) {
+    std::vector<std::size_t> waiting;
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+        if (exact[i] == 0) {
+            waiting.push_back(i);
+        }
+    }
+    if (waiting.size() <= limit) {
+        return;
+    }
+    std::stable_sort(waiting.begin(), waiting.end(), [&](std::size_t a, std::size_t b) {
+        return kept[a].scoreFor(prior) > kept[b].scoreFor(prior);
+    });
+    std::vector<char> stays(kept.size(), 1);
+    for (std::size_t k = limit; k < waiting.size(); ++k) {
+        stays[waiting[k]] = 0;
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (stays[i] != 0) {
+            if (i != out) {
+                kept[out] = std::move(kept[i]);
+                exact[out] = exact[i];
+            }
+            ++out;
+        }
+    }
+    kept.resize(out);
+    exact.resize(out);
+}
+
 // Structural EM in a local-change job: the kept changes whose score rests on the explored
 // structure's parameters get their exact score (EM on their own structure) while they are
-// still inside the window, and the window is applied again on the exact scores; the explored
-// structure (first, exact) always stays. After a stop the changes without an exact score are
-// dropped. False when an estimation failed (the job keeps the reason).
+// still inside the window, best running score first and at most kMostExactChanges of them,
+// and the window is applied again on the exact scores; the explored structure (first, exact)
+// always stays. After a stop the changes without an exact score are dropped. False when an
+// estimation failed (the job keeps the reason).
 bool exactScoresForKept(SearchJob& job, const BayesNet& net, std::vector<StoredNetwork>& kept,
                         std::vector<char>& exact, double& best, const StopFlag& stop) {
     const PriorSetting prior = job.prior;
-    std::unique_ptr<BayesNet> scratch;
+    keepBestRunningChanges(kept, exact, prior, kMostExactChanges);
+    std::vector<std::size_t> order;
     for (std::size_t i = 1; i < kept.size(); ++i) {
-        if (exact[i] != 0 || stop.reached(kWorkerAbort) ||
-            !(kept[i].scoreFor(prior) > best - kKeepWindow)) {
+        if (exact[i] == 0) {
+            order.push_back(i);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return kept[a].scoreFor(prior) > kept[b].scoreFor(prior);
+    });
+    std::unique_ptr<BayesNet> scratch;
+    for (std::size_t i : order) {
+        if (stop.reached(kWorkerAbort) || !(kept[i].scoreFor(prior) > best - kKeepWindow)) {
             continue;
         }
         if (!scratch && !(scratch = copyOf(net))) {
@@ -371,6 +417,11 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
             structure->setScoreFor(prior, score);
             kept.push_back(std::move(*structure));
             exact.push_back(scoreIsExact ? 1 : 0);
+            if (converged && kept.size() > 2 * kMostExactChanges + 1) {
+                // Thousands of changes of a large network fall inside the window: keep only
+                // those that will get an exact score.
+                keepBestRunningChanges(kept, exact, prior, kMostExactChanges);
+            }
         }
         lines.add("\t" + std::to_string(prior) + "\t" + progress::number(score) + "\n");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 
@@ -15,6 +16,11 @@ struct WorkerEnvironment {
     const StopFlag* stop = &neverStops();
     std::filesystem::path outputFolder;
 };
+
+// Under structural EM a local-change job gives at most this many changes their exact score
+// (EM on each structure), the best by their score on the explored structure's parameters: on
+// thousands of genes tens of thousands of changes fall inside the keep window.
+inline constexpr std::size_t kMostExactChanges = 48;
 
 // Each worker runs one job on its own copies of the job's network and posts exactly one result.
 // Hill climbing with structural EM from the network's structure (or a random one).

@@ -340,6 +340,33 @@ TEST(LearningRun, AJobThatFailsBeforeItsWorkStopsTheRun) {
     EXPECT_EQ(r.launcher.jobs.size(), 2u);
 }
 
+// Runs started in the same instant without a seed: each draws its own run seed, so no two
+// jobs of either run share a seed (jobs once took the clock's seconds and repeated).
+TEST(LearningRun, UnseededRunsStartedTogetherGiveEveryJobItsOwnSeed) {
+    FakeRun first(RunMode::Randomization);
+    FakeRun second(RunMode::Randomization);
+    ASSERT_EQ(first.start("3"), StartOutcome::Started);
+    ASSERT_EQ(second.start("3"), StartOutcome::Started);
+    EXPECT_NE(first.run->runSeed(), second.run->runSeed());
+    std::set<std::uint64_t> seeds;
+    std::size_t jobs = 0;
+    for (FakeRun* r : {&first, &second}) {
+        for (std::size_t round = 0; round < 3; ++round) {
+            for (PriorSetting prior : {0, 5}) {
+                const std::size_t i = round * 2 + static_cast<std::size_t>(prior == 5);
+                ASSERT_LT(i, r->launcher.jobs.size());
+                ASSERT_TRUE(r->launcher.jobs[i]->seed.has_value());
+                seeds.insert(*r->launcher.jobs[i]->seed);
+                ++jobs;
+                r->answer(i, {stored({{1, 2}}, {{prior, -20.0 - static_cast<double>(round)}}, prior)});
+            }
+        }
+        EXPECT_NE(r->file("~run.txt").find("seed\t" + std::to_string(r->run->runSeed())),
+                  std::string::npos);
+    }
+    EXPECT_EQ(seeds.size(), jobs);
+}
+
 TEST(LearningRun, RandomizationSavesTheRequestedNetworksPerPriorThenCloses) {
     FakeRun r(RunMode::Randomization);
     ASSERT_EQ(r.start("3"), StartOutcome::Started);

@@ -152,6 +152,29 @@ TEST(ReestimationPolicies, StructuralEmEndsAsHighAsEachMove) {
     EXPECT_LE(shortfall[shortfall.size() / 2], 0.001);
 }
 
+// Where more changes fall inside the window than a local-change job may estimate, it hands
+// back the explored structure and at most kMostExactChanges others, every one exact.
+TEST(ReestimationPolicies, LocalChangesEstimatedWithinTheirBudget) {
+    // Few cases over many genes: at the climb's optimum many changes cost little.
+    SampledData data(7, 16, 30, 0.1);
+    const WorkerResult greedy = runJob(greedyJob(data.empty, ReestimationPolicy::Converged, 7));
+    ASSERT_EQ(greedy.status, WorkerResult::Status::Finished);
+    auto change = greedyJob(data.empty, ReestimationPolicy::Converged, 7);
+    change->worker = WorkerKind::LocalChange;
+    change->stored.push_back(greedy.job->stored.front());
+    change->bestByPrior = {{5, -DBL_MAX}};
+    const WorkerResult local = runJob(std::move(change));
+    ASSERT_EQ(local.status, WorkerResult::Status::Finished);
+    const std::vector<double>& running = local.job->trace;
+    const double top = *std::max_element(running.begin(), running.end());
+    const auto inside = std::count_if(running.begin(), running.end(),
+                                      [&](double score) { return score > top - kKeepWindow; });
+    ASSERT_GT(static_cast<std::size_t>(inside), kMostExactChanges);  // the budget has to bite
+    EXPECT_GT(local.job->stored.size(), 1u);
+    EXPECT_LE(local.job->stored.size(), kMostExactChanges + 1);
+    expectFreshScores(data.empty, *local.job, "budget");
+}
+
 // A stop request ends a structural-EM climb at once, and it hands back only networks whose
 // score is exact.
 TEST(ReestimationPolicies, StopKeepsOnlyEstimatedNetworks) {

@@ -27,6 +27,7 @@ class WorkerThreads final : public JobLauncher {
     void launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) override;
     void shutdown() override;
     void resultHandled() override;
+    std::size_t slots() const override { return maxRunning_; }
 
     // Jobs whose thread runs.
     std::size_t running() const;

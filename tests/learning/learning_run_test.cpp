@@ -549,7 +549,7 @@ TEST(LearningRun, TheProgressLineSaysNoneYetBeforeAPriorHasAResult) {
     FakeRun r;
     r.start();
     EXPECT_EQ(progressLine(*r.run, std::chrono::seconds(7)),
-              "[7s] Phase I | prior 0: 1 greedy, 0 local-change, best none yet"
+              "[7s] Phase I, 2 jobs under way | prior 0: 1 greedy, 0 local-change, best none yet"
               " | prior 5: 1 greedy, 0 local-change, best none yet");
     r.answer(0, {stored({{1, 2}}, {{0, -10.5}}, 0)}, {-10.5});
     const std::string line = progressLine(*r.run, std::chrono::seconds(8));

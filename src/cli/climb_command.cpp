@@ -7,7 +7,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
-#include "cli/reestimate_option.h"
+#include "cli/search_options.h"
 #include "common/atomic_file.h"
 #include "common/number_format.h"
 #include "common/user_error.h"
@@ -30,6 +30,7 @@ struct ClimbOptions {
     bool randomStart = false;
     std::optional<std::uint64_t> seed;
     std::string reestimate;
+    std::optional<std::uint32_t> maxParents;
 };
 
 bool climb(CliContext& context, const ClimbOptions& options) {
@@ -69,6 +70,7 @@ bool climb(CliContext& context, const ClimbOptions& options) {
     job->seed = options.seed;
     job->reestimation = chosenPolicy(options.reestimate)
                             .value_or(defaultReestimationPolicy(net.nodeCount()));
+    job->maxParents = options.maxParents;
     ResultChannel results;
     const auto started = std::chrono::steady_clock::now();
     greedyWorker(std::move(job), WorkerEnvironment{}, results);
@@ -123,6 +125,7 @@ void addClimbCommand(CLI::App& app, CliContext& context) {
     command->add_flag("--random-start", options->randomStart, "start from a random structure");
     command->add_option("--seed", options->seed, "seed of the random generator");
     addReestimateOption(*command, options->reestimate);
+    addMaxParentsOption(*command, options->maxParents);
     command->add_option("-o,--output", options->out, "network file to write (.bn)")->required();
     command->callback(
         [&context, options] { runCommand(context, [&] { return climb(context, *options); }); });

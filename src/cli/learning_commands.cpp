@@ -9,7 +9,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/progress_display.h"
-#include "cli/reestimate_option.h"
+#include "cli/search_options.h"
 #include "cli/stop_signals.h"
 #include "common/number_format.h"
 #include "common/user_error.h"
@@ -47,6 +47,7 @@ struct RunOptions {
     bool yes = false;
     bool mpi = false;
     std::string reestimate;
+    std::optional<std::uint32_t> maxParents;
 };
 
 // "30s", "10m", "2h" or plain seconds.
@@ -147,6 +148,7 @@ bool driveLearning(CliContext& context, const RunOptions& options, RunMode mode,
     settings.greedyJobLimit = options.jobsPerPrior;
     settings.seed = options.seed;
     settings.reestimation = chosenPolicy(options.reestimate);
+    settings.maxParents = options.maxParents;
     if (mode == RunMode::GreedyLearning) {
         settings.checkpointInterval = parseDuration(options.checkpointEvery);
     }
@@ -309,6 +311,7 @@ void addLearningCommands(CLI::App& app, CliContext& context) {
                             "run seed: on --threads 1 a run that ends by itself writes the same "
                             "files again for the same seed");
         command->add_flag("--yes", options->yes, "answer yes to the rewrite question");
+        addMaxParentsOption(*command, options->maxParents);
     };
 
     CLI::App* learn = app.add_subcommand(

@@ -62,6 +62,7 @@ void writeJobFields(ByteWriter& out, const SearchJob& job) {
     out.i32(job.prior);
     out.u8(job.randomStart ? 1 : 0);
     out.u8(static_cast<std::uint8_t>(job.reestimation));
+    out.u32(job.maxParents ? *job.maxParents : 0);  // 0: unlimited
     out.u8(job.seed ? 1 : 0);
     if (job.seed) {
         out.u64(*job.seed);
@@ -87,6 +88,9 @@ std::unique_ptr<SearchJob> readJobFields(ByteReader& in) {
         throw MalformedMessage("unknown re-estimation policy");
     }
     job->reestimation = static_cast<ReestimationPolicy>(policy);
+    if (const std::uint32_t limit = in.u32(); limit != 0) {
+        job->maxParents = limit;
+    }
     if (in.flag()) {
         job->seed = in.u64();
     }

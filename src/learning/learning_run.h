@@ -37,6 +37,8 @@ struct LearningSettings {
     // When greedy and local-change jobs with missing values estimate their parameters again;
     // unset: each move up to kEachMoveNodeLimit nodes, structural EM above.
     std::optional<ReestimationPolicy> reestimation;
+    // At most this many parents per node in every structure the run makes; unlimited when unset.
+    std::optional<std::uint32_t> maxParents;
 };
 
 // What the person pressing "Start" gives. An unset answer or folder is asked through the
@@ -109,6 +111,12 @@ class LearningRun {
     void setReestimation(ReestimationPolicy policy) {
         if (!started_) {
             reestimation_ = policy;
+        }
+    }
+    // Chooses the parent limit of the run's jobs (unset: unlimited); only before Start.
+    void setMaxParents(std::optional<std::uint32_t> limit) {
+        if (!started_) {
+            settings_.maxParents = limit;
         }
     }
     const CanvasNet& baseNet() const { return *baseNet_; }

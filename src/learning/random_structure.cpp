@@ -29,7 +29,8 @@ Addition addEdge(BayesNet& net, BnNode& from, BnNode& to) {
 
 }  // namespace
 
-bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel) {
+bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel,
+                        std::optional<std::uint32_t> maxParents) {
     net.deleteAllEdges();
     const PartialOrderIndex order(net);
     // Root nodes first (each one met goes to the front), then the others in container order.
@@ -58,7 +59,9 @@ bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel
             const auto i = static_cast<std::size_t>(randomInt(0, static_cast<std::int64_t>(n) - 1));
             const auto k = static_cast<std::size_t>(
                 randomInt(static_cast<std::int64_t>(roots), static_cast<std::int64_t>(n) - 1));
-            if (i == k || list[i]->noChildren() ||
+            // A node at the parent limit takes no more random parents: a skipped attempt.
+            const bool full = maxParents && list[k]->inList().size() >= *maxParents;
+            if (i == k || list[i]->noChildren() || full ||
                 order.forbids(*list[i], *list[k], EdgeChange::AddEdge)) {
                 ++skipped;
                 continue;

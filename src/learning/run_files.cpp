@@ -91,10 +91,13 @@ std::filesystem::path runSettingsFile(const std::filesystem::path& run) {
 }
 
 void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
-                      std::string_view reestimation) {
+                      std::string_view reestimation, std::optional<std::uint32_t> maxParents) {
     progress::truncate(runSettingsFile(run));
-    progress::append(runSettingsFile(run), "seed\t" + std::to_string(seed) + "\nreestimate\t" +
-                                               std::string(reestimation) + "\n");
+    progress::append(runSettingsFile(run),
+                     "seed\t" + std::to_string(seed) + "\nreestimate\t" + std::string(reestimation) +
+                         "\nmax-parents\t" +
+                         (maxParents ? std::to_string(*maxParents) : std::string("unlimited")) +
+                         "\n");
 }
 
 std::string bothGoodHeader(double fraction) {

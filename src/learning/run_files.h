@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,11 @@ void prepareOutputFolder(const std::filesystem::path& run, RunMode mode,
                          Prompter& prompter);
 
 // "~run.txt": what a run needs to be repeated, one "name<TAB>value" line each: the run seed
-// (every job's seed derives from it) and the re-estimation policy.
+// (every job's seed derives from it), the re-estimation policy and the parent limit
+// ("unlimited" when none).
 std::filesystem::path runSettingsFile(const std::filesystem::path& run);
 void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
-                      std::string_view reestimation);
+                      std::string_view reestimation, std::optional<std::uint32_t> maxParents);
 
 // The four header lines of "~bothgood.txt".
 std::string bothGoodHeader(double fraction);

@@ -37,6 +37,8 @@ struct SearchJob {
     std::optional<std::uint64_t> seed;
     // When a climb or a local-change job with missing values estimates its parameters again.
     ReestimationPolicy reestimation = ReestimationPolicy::EachMove;
+    // At most this many parents per node in the structures the job makes; unlimited when unset.
+    std::optional<std::uint32_t> maxParents;
 
     // Out, for the command line: where the climb ended and how many moves it applied.
     std::optional<StoredNetwork> finalStructure;

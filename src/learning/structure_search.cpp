@@ -311,6 +311,7 @@ void StructureSearch::evaluateNode(ElementId childId) {
     // reversalDelta may touch other rows, but rowFor sized them all here: no reallocation.
     CandidateRow& row = rowFor(childId, parents);
     const std::size_t alreadyBlocked = addBlocked_[childId].size();
+    const bool childFull = atParentLimit(*child);
     for (BnNode* m : net_.bnNodes()) {
         if (m == child) {
             continue;
@@ -333,7 +334,7 @@ void StructureSearch::evaluateNode(ElementId childId) {
             }
             const double childDelta = *removed - *current;
             offer({mId, childId, MoveKind::DeleteEdge, childDelta});
-            if (m->noParents() || child->noChildren() ||
+            if (m->noParents() || child->noChildren() || atParentLimit(*m) ||
                 forbids(*m, *child, MoveKind::ReverseEdge)) {
                 continue;
             }
@@ -346,7 +347,7 @@ void StructureSearch::evaluateNode(ElementId childId) {
             }
             continue;
         }
-        if (m->noChildren() || forbids(*m, *child, MoveKind::AddEdge)) {
+        if (m->noChildren() || childFull || forbids(*m, *child, MoveKind::AddEdge)) {
             continue;
         }
         if (additionClosesCycle(mId, childId)) {
@@ -440,6 +441,9 @@ bool StructureSearch::refreshAfterMove(const Move& move) {
             survivors.emplace_back(fromId, toId);
             continue;
         }
+        if (atParentLimit(*from)) {
+            continue;  // proposed again when `from` loses a parent
+        }
         std::vector<ElementId> parents = parentIds(*to);
         const std::optional<double> before = familyScore(toId, parents);
         std::erase(parents, fromId);
@@ -506,6 +510,10 @@ void StructureSearch::retestBlockedAdditions(ElementId fromId) {
         }
         BnNode* child = net_.findBnNode(toId);
         if (child == nullptr || child->noParents()) {
+            continue;
+        }
+        if (atParentLimit(*child)) {
+            blocked.clear();  // evaluated again when the child loses a parent
             continue;
         }
         const std::vector<ElementId> parents = parentIds(*child);
@@ -624,7 +632,7 @@ ApplyResult StructureSearch::predictApply(const Move& move) {
     switch (move.kind) {
         case MoveKind::AddEdge: {
             if (to->noParents() || forbids(*from, *to, MoveKind::AddEdge) || from->noChildren() ||
-                edgeBetween(*from, *to) != nullptr) {
+                edgeBetween(*from, *to) != nullptr || atParentLimit(*to)) {
                 return ApplyResult::Rejected;
             }
             if (additionClosesCycle(from->id(), to->id())) {
@@ -641,7 +649,7 @@ ApplyResult StructureSearch::predictApply(const Move& move) {
         case MoveKind::ReverseEdge: {
             const GraphEdge* edge = edgeBetween(*from, *to);
             if (from->noParents() || forbids(*from, *to, MoveKind::ReverseEdge) ||
-                edge == nullptr || to->noChildren()) {
+                edge == nullptr || to->noChildren() || atParentLimit(*from)) {
                 return ApplyResult::Rejected;
             }
             if (reversalClosesCycle(*from, *to)) {

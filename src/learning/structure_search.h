@@ -63,6 +63,9 @@ class StructureSearch {
     void setTablesFollowMoves(bool follow) { tablesFollowMoves_ = follow; }
     // Keep only moves with a positive delta in the heap (see above); off by default.
     void setImprovingMovesOnly(bool only) { improvingOnly_ = only; }
+    // At most this many parents per node: a move that would give a node more is neither
+    // proposed nor applied. Unlimited when unset (the default).
+    void setMaxParents(std::optional<std::uint32_t> limit) { maxParents_ = limit; }
     // The (fromId, toId) pairs whose addition was found to close a cycle, by child id.
     std::vector<BlockedPairList::Pair> addBlockedPairs() const;
     BlockedPairList& reverseBlocked() { return reverseBlocked_; }
@@ -187,7 +190,13 @@ class StructureSearch {
     BlockedPairList reverseBlocked_;
     AncestorIndex ancestors_;
 
+    // The node has as many parents as the limit allows.
+    bool atParentLimit(const BnNode& node) const {
+        return maxParents_ && node.inList().size() >= *maxParents_;
+    }
+
     bool improvingOnly_ = false;
+    std::optional<std::uint32_t> maxParents_;
     bool tablesFollowMoves_ = true;
     bool rebuild(BnNode& node) { return !tablesFollowMoves_ || node.rebuildTables(); }
     std::vector<CandidateRow> rows_;                      // by child id
@@ -206,8 +215,10 @@ class StructureSearch {
 };
 
 // Replaces the network's edges by a random admissible structure (required edges of the partial
-// order first) and re-estimates its parameters with EM stoppable at abortLevel.
-bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel);
+// order first; no node given more than maxParents parents by a random edge) and re-estimates
+// its parameters with EM stoppable at abortLevel.
+bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel,
+                        std::optional<std::uint32_t> maxParents = std::nullopt);
 
 // The network has exactly the edges of the stored structure.
 bool sameStructure(const BayesNet& net, const StoredNetwork& stored);

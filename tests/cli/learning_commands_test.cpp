@@ -86,7 +86,8 @@ TEST(LearnCommand, ARunWithinItsTimeLimitLeavesACompleteFolder) {
         EXPECT_TRUE(fs::exists(out / name)) << name;
     }
     // What repeats the run: its seed and its re-estimation policy (each move at six genes).
-    EXPECT_EQ(readFile(out / "~run.txt"), "seed\t1\nreestimate\teach-move\n");
+    EXPECT_EQ(readFile(out / "~run.txt"),
+              "seed\t1\nreestimate\teach-move\nmax-parents\tunlimited\n");
     expectWellFormed(out, e.nodes);
 
     // Continuing imports the networks and goes on in the same folder.
@@ -267,6 +268,12 @@ TEST(LearnCommand, RefusesInvalidInput) {
               "not a duration: soon (use for example 30s, 10m, 2h or seconds)\n"},
              {e.learn({"--reestimate", "never"}),
               "--reestimate: never not in {each-move,converged}\nRun with --help for more "
+              "information.\n"},
+             {e.learn({"--max-parents", "0"}),
+              "--max-parents: Value 0 not in range 1 to 1000000\nRun with --help for more "
+              "information.\n"},
+             {e.learn({"--max-parents", "two"}),
+              "--max-parents: Value two not in range 1 to 1000000\nRun with --help for more "
               "information.\n"},
              {{"randomize", "--network", "net.bn", "--data", e.data, "--out", "out", "--count",
                "0"},

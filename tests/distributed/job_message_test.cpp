@@ -30,6 +30,7 @@ SearchJob localChangeJob() {
     job.randomStart = true;
     job.seed = 0xFEDCBA9876543210ull;
     job.reestimation = ReestimationPolicy::Converged;
+    job.maxParents = 3;
     job.bestByPrior = {{0, -120.25}, {5, kUnsetScore}};
     job.stored.push_back(
         structure({{1, 2}, {3, 2}, {4294967295u, 1}}, {{5, -10.5}, {0, -11.0}}, 5));
@@ -70,6 +71,7 @@ TEST(JobMessage, AJobComesBackAsItWent) {
     EXPECT_TRUE(decoded.job->randomStart);
     EXPECT_EQ(decoded.job->seed, job.seed);
     EXPECT_EQ(decoded.job->reestimation, ReestimationPolicy::Converged);
+    EXPECT_EQ(decoded.job->maxParents, std::optional<std::uint32_t>(3));
     EXPECT_EQ(decoded.job->bestByPrior, job.bestByPrior);
     ASSERT_EQ(decoded.job->stored.size(), 1u);
     expectSameStructure(decoded.job->stored[0], job.stored[0]);
@@ -153,16 +155,17 @@ TEST(JobMessage, EveryTruncationIsRefused) {
 }
 
 // Offsets in the encoding of an empty unseeded greedy job: magic 4, id 8, kind 1, prior 4,
-// random start 1, re-estimation policy 1, seed flag 1, best count 4, structure count 4.
+// random start 1, re-estimation policy 1, parent limit 4, seed flag 1, best count 4, structure
+// count 4.
 constexpr std::size_t kKindAt = 12;
 constexpr std::size_t kRandomStartAt = 17;
 constexpr std::size_t kPolicyAt = 18;
-constexpr std::size_t kBestCountAt = 20;
-constexpr std::size_t kStoredCountAt = 24;
+constexpr std::size_t kBestCountAt = 24;
+constexpr std::size_t kStoredCountAt = 28;
 
 TEST(JobMessage, CorruptFieldsAreRefused) {
     const std::vector<std::uint8_t> empty = wire::encodeJob(0, SearchJob{});
-    ASSERT_EQ(empty.size(), 28u);
+    ASSERT_EQ(empty.size(), 32u);
     struct Case {
         const char* what;
         std::size_t at;

@@ -3,6 +3,7 @@
 // the live chart, and the dialog behind the canvas's learning seam.
 #include <QApplication>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,9 +254,10 @@ class ComputationDialogTest : public QObject {
         expectWellFormedNetworks(out, kAllGenes);
     }
 
-    // The re-estimation box starts at the run's default, and what it shows at Start is what the
-    // run's jobs use and what its settings file records; it is locked from Start on.
-    void reestimationChoiceReachesTheRun() {
+    // The re-estimation and parent-limit boxes start at the run's defaults, and what they show
+    // at Start is what the run's jobs use and what its settings file records; they are locked
+    // from Start on.
+    void searchChoicesReachTheRun() {
         TempDir dir;
         BoundNetwork bound(saveTinyNetwork(dir));
         RecordingPrompter prompter;
@@ -267,12 +269,17 @@ class ComputationDialogTest : public QObject {
         QComboBox* box = dialog.reestimationBox();
         QCOMPARE(box->currentData().toInt(), int(ReestimationPolicy::EachMove));
         box->setCurrentIndex(box->findData(int(ReestimationPolicy::Converged)));
+        QCOMPARE(dialog.maxParentsBox()->text(), QStringLiteral("unlimited"));
+        dialog.maxParentsBox()->setValue(2);
         dialog.startWith(QStringLiteral("10"));
         QVERIFY(dialog.run().started());
         QCOMPARE(dialog.run().reestimation(), ReestimationPolicy::Converged);
+        QCOMPARE(dialog.run().settings().maxParents, std::optional<std::uint32_t>(2));
         QVERIFY(!box->isEnabled());
+        QVERIFY(!dialog.maxParentsBox()->isEnabled());
         const std::string settings = quillmap::testing::readFile(out / "~run.txt");
-        QVERIFY2(settings.find("reestimate\tconverged\n") != std::string::npos, settings.c_str());
+        QVERIFY2(settings.find("reestimate\tconverged\nmax-parents\t2\n") != std::string::npos,
+                 settings.c_str());
     }
 
     void invalidNumbersSayWhyAndCancel_data() {

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QComboBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -110,6 +111,12 @@ ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Pro
         reestimationCaption->hide();
         reestimationBox_->hide();
     }
+    auto* maxParentsCaption = new QLabel(QStringLiteral("Most parents per gene:"));
+    maxParentsBox_ = new QSpinBox;
+    maxParentsBox_->setObjectName(QStringLiteral("maxParents"));
+    maxParentsBox_->setRange(0, 1000);
+    maxParentsBox_->setSpecialValueText(QStringLiteral("unlimited"));
+    maxParentsBox_->setValue(static_cast<int>(options_.settings.maxParents.value_or(0)));
 
     auto* top = new QGridLayout;
     top->addWidget(definition, 0, 0);
@@ -117,10 +124,12 @@ ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Pro
     top->addWidget(percentLabel_, 0, 2);
     top->addWidget(reestimationCaption, 1, 0);
     top->addWidget(reestimationBox_, 1, 1, 1, 3);
-    top->addWidget(iterations, 2, 0);
-    top->addWidget(statusLabel_, 2, 1);
-    top->addWidget(maxReachedLabel_, 3, 0);
-    top->addWidget(maxReachedCaption_, 3, 1);
+    top->addWidget(maxParentsCaption, 2, 0);
+    top->addWidget(maxParentsBox_, 2, 1);
+    top->addWidget(iterations, 3, 0);
+    top->addWidget(statusLabel_, 3, 1);
+    top->addWidget(maxReachedLabel_, 4, 0);
+    top->addWidget(maxReachedCaption_, 4, 1);
     top->setColumnStretch(4, 1);
 
     phaseLabel_ = new QLabel;
@@ -183,6 +192,9 @@ void ComputationDialog::pressStart() {
         return;
     }
     run_->setReestimation(static_cast<ReestimationPolicy>(reestimationBox_->currentData().toInt()));
+    const int limit = maxParentsBox_->value();
+    run_->setMaxParents(limit > 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(limit))
+                                  : std::nullopt);
     StartRequest request;
     request.typedNumber = toStdString(numberEdit_->text());
     request.continuePreviousWork = options_.continuePreviousWork;
@@ -265,6 +277,7 @@ void ComputationDialog::updateView() {
     cancelButton_->setEnabled(controls_->cancelEnabled());
     numberEdit_->setEnabled(controls_->startEnabled());
     reestimationBox_->setEnabled(controls_->startEnabled());
+    maxParentsBox_->setEnabled(controls_->startEnabled());
 }
 
 void ComputationDialog::updateLiveView() {

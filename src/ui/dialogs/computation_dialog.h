@@ -19,6 +19,7 @@
 #include "learning/worker_threads.h"
 
 class QComboBox;
+class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -68,6 +69,8 @@ class ComputationDialog : public QDialog {
     QLineEdit* numberEdit() const { return numberEdit_; }
     // When climbs with missing values estimate their parameters again (greedy learning).
     QComboBox* reestimationBox() const { return reestimationBox_; }
+    // The most parents per gene; 0 is "unlimited".
+    QSpinBox* maxParentsBox() const { return maxParentsBox_; }
     QPushButton* startButton() const { return startButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* statusLabel() const { return statusLabel_; }
@@ -104,6 +107,7 @@ class ComputationDialog : public QDialog {
 
     QLineEdit* numberEdit_ = nullptr;
     QComboBox* reestimationBox_ = nullptr;
+    QSpinBox* maxParentsBox_ = nullptr;
     QLabel* percentLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* maxReachedLabel_ = nullptr;

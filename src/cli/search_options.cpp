@@ -1,4 +1,4 @@
-#include "cli/reestimate_option.h"
+#include "cli/search_options.h"
 
 #include <CLI/CLI.hpp>
 
@@ -20,6 +20,14 @@ void addReestimateOption(CLI::App& command, std::string& target) {
 
 std::optional<ReestimationPolicy> chosenPolicy(const std::string& value) {
     return value.empty() ? std::nullopt : policyNamed(value);
+}
+
+void addMaxParentsOption(CLI::App& command, std::optional<std::uint32_t>& target) {
+    command
+        .add_option("--max-parents", target,
+                    "at most this many parents per gene: moves that would give a gene more are "
+                    "not made, random starts stay within it (default: unlimited)")
+        ->check(CLI::Range(1u, 1000000u));
 }
 
 }  // namespace quillmap

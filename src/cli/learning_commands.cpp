@@ -42,7 +42,7 @@ struct RunOptions {
     unsigned jobsPerPrior = 100;
     std::string timeLimit;
     std::string checkpointEvery = "10m";
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = static_cast<unsigned>(machineCores());
     std::optional<std::uint64_t> seed;
     bool yes = false;
     bool mpi = false;

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "distributed/job_message.h"
+#include "distributed/progress_lines.h"
 #include "distributed/wire_bytes.h"
-#include "learning/progress_files.h"
 
 namespace quillmap {
 
@@ -228,16 +228,7 @@ void MpiJobLauncher::onResultLocked(Rank& rank, const std::vector<std::uint8_t>&
     for (const auto& [prior, best] : job.bestByPrior) {
         priors.insert(prior);
     }
-    const std::filesystem::path& folder = out.work.environment.outputFolder;
-    for (const wire::ProgressLine& line : message.lines) {
-        if (priors.count(line.prior) == 0) {
-            continue;
-        }
-        progress::append(line.file == wire::ProgressLine::File::Climb
-                             ? progress::climbFile(folder, line.prior)
-                             : progress::changeFile(folder, line.prior),
-                         line.text);
-    }
+    wire::appendProgressLines(out.work.environment.outputFolder, priors, message.lines);
     WorkerResult result;
     result.kind = out.kind;
     result.status = message.status;

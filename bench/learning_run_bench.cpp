@@ -1,7 +1,7 @@
 // Greedy jobs per minute of a learning run in Phase I, with one and with two worker threads: on
 // the expression example (30 genes, 26 experiments, some values missing) and on complete data
-// sampled from a known 30-node network. Includes the controller's merges, the thread launcher
-// and the workers' progress lines.
+// sampled from a known 30-node network and from a planted 200-gene one. Includes the
+// controller's merges, the thread launcher and the workers' progress lines.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "model/data_type.h"
 #include "model/network_edits.h"
 #include "model/node_states.h"
+#include "planted_canvas.h"
 #include "support/random_network.h"
 #include "support/silent_prompter.h"
 
@@ -86,12 +87,13 @@ std::unique_ptr<CanvasNet> sampledNetwork() {
     return empty;
 }
 
-// Args: worker threads, data (0 the expression example, 1 sampled complete data). One learning
-// run of a fixed length per iteration.
+// Args: worker threads, data (0 the expression example, 1 sampled complete data, 2 complete data
+// of a planted 200-gene network, 200 cases). One learning run of a fixed length per iteration.
 void BM_GreedyJobsPerMinute(benchmark::State& state) {
     testing::SilentPrompter prompter(Answer::Yes);
-    const std::unique_ptr<CanvasNet> net =
-        state.range(1) == 0 ? exampleNetwork(prompter) : sampledNetwork();
+    const std::unique_ptr<CanvasNet> net = state.range(1) == 0   ? exampleNetwork(prompter)
+                                           : state.range(1) == 1 ? sampledNetwork()
+                                                                 : bench::plantedCanvas(200, 200, 23);
     if (!net) {
         state.SkipWithError("the example data could not be loaded");
         return;
@@ -133,6 +135,8 @@ BENCHMARK(BM_GreedyJobsPerMinute)
     ->Args({2, 0})
     ->Args({1, 1})
     ->Args({2, 1})
+    ->Args({1, 2})
+    ->Args({2, 2})
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

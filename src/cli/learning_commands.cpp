@@ -42,10 +42,11 @@ struct RunOptions {
     unsigned jobsPerPrior = 100;
     std::string timeLimit;
     std::string checkpointEvery = "10m";
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = static_cast<unsigned>(machineCores());
     std::optional<std::uint64_t> seed;
     bool yes = false;
     bool mpi = false;
+    std::string workerTimeout = "30s";
     std::string reestimate;
     std::optional<std::uint32_t> maxParents;
 };
@@ -213,6 +214,8 @@ bool runLearningOverMpi(CliContext& context, const RunOptions& options, RunMode 
     if (session.size() < 2) {
         throw UserError("--mpi needs two or more ranks (mpirun -n N with N >= 2)");
     }
+    // Every rank reads the same arguments, so a wrong one ends every rank here alike.
+    const std::chrono::milliseconds silenceLimit = parseDuration(options.workerTimeout);
     StopSignals signals(true);
     std::unique_ptr<NetworkDocument> document;
     std::string failure;
@@ -256,6 +259,7 @@ bool runLearningOverMpi(CliContext& context, const RunOptions& options, RunMode 
     }
     ResultChannel results;
     MpiLaunchOptions launch;
+    launch.silenceLimit = silenceLimit;
     launch.noWorkersLeft = &stopSignalled;
     launch.log = &std::cerr;
     MpiJobLauncher launcher(results, welcome.accepted, launch);
@@ -337,6 +341,11 @@ void addLearningCommands(CLI::App& app, CliContext& context) {
     learn->add_flag("--mpi", options->mpi,
                     "one run over the ranks of mpirun: rank 0 runs the controller and writes the "
                     "files, every other rank runs jobs on --threads threads");
+    learn
+        ->add_option("--worker-timeout", options->workerTimeout,
+                     "with --mpi: a worker rank silent this long (it sends a heartbeat every "
+                     "second) is lost and its jobs go to the other ranks")
+        ->capture_default_str();
     learn->callback([&context, options] {
         runCommand(context,
                    [&] { return runLearning(context, *options, RunMode::GreedyLearning); });

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "distributed/job_message.h"
+#include "distributed/progress_lines.h"
 #include "distributed/wire_bytes.h"
-#include "learning/progress_files.h"
 
 namespace quillmap {
 
@@ -16,6 +16,9 @@ namespace {
 constexpr int kReceivesPerPass = 64;
 constexpr auto kShortestPause = std::chrono::microseconds(50);
 constexpr auto kLongestPause = std::chrono::microseconds(2000);
+// How often silent ranks are looked for: a pass over every rank, so not on every step.
+constexpr auto kSilenceCheckInterval = std::chrono::milliseconds(100);
+constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 
 }  // namespace
 
@@ -23,8 +26,20 @@ MpiJobLauncher::MpiJobLauncher(ResultChannel& results, std::vector<mpi::WorkerRa
                                MpiLaunchOptions options)
     : results_(results), options_(options) {
     const Clock::time_point now = Clock::now();
+    nextSilenceCheck_ = now;
     for (const mpi::WorkerRank& worker : workers) {
+        if (worker.rank < 0 || findLocked(worker.rank) != nullptr) {
+            continue;
+        }
+        if (static_cast<std::size_t>(worker.rank) >= byRank_.size()) {
+            byRank_.resize(static_cast<std::size_t>(worker.rank) + 1, kNoPosition);
+        }
+        byRank_[static_cast<std::size_t>(worker.rank)] = ranks_.size();
+        if (worker.capacity > 0) {
+            withRoom_.insert({0, ranks_.size()});
+        }
         ranks_.push_back({worker, 0, false, now});
+        slots_ += worker.capacity;
     }
     everyWorkerLost_ = ranks_.empty();
     thread_ = std::thread(&MpiJobLauncher::loop, this);
@@ -93,9 +108,31 @@ void MpiJobLauncher::loop() {
 }
 
 bool MpiJobLauncher::canDispatchLocked() const {
-    return !queue_.empty() && std::any_of(ranks_.begin(), ranks_.end(), [](const Rank& rank) {
-        return !rank.lost && rank.running < rank.worker.capacity;
-    });
+    return !queue_.empty() && !withRoom_.empty();
+}
+
+void MpiJobLauncher::setRunningLocked(Rank& rank, std::size_t running) {
+    const auto position = static_cast<std::size_t>(&rank - ranks_.data());
+    if (!rank.lost && rank.running < rank.worker.capacity) {
+        withRoom_.erase({rank.running, position});
+    }
+    rank.running = running;
+    if (!rank.lost && rank.running < rank.worker.capacity) {
+        withRoom_.insert({rank.running, position});
+    }
+}
+
+void MpiJobLauncher::checkSilenceLocked(Clock::time_point now, bool& active) {
+    if (now < nextSilenceCheck_) {
+        return;
+    }
+    nextSilenceCheck_ = now + kSilenceCheckInterval;
+    for (Rank& rank : ranks_) {
+        if (!rank.lost && now - rank.lastHeard > options_.silenceLimit) {
+            loseLocked(rank, "stopped answering");
+            active = true;
+        }
+    }
 }
 
 bool MpiJobLauncher::stepLocked(Clock::time_point now) {
@@ -113,17 +150,12 @@ bool MpiJobLauncher::stepLocked(Clock::time_point now) {
         active = true;
     }
     receiveLocked(now, active);
-    for (Rank& rank : ranks_) {
-        if (!rank.lost && now - rank.lastHeard > options_.silenceLimit) {
-            loseLocked(rank, "stopped answering");
-            active = true;
-        }
-    }
+    checkSilenceLocked(now, active);
     if (stopSent_ && now - stopSeen_ > options_.stopGrace && !out_.empty()) {
         // Jobs that do not stop in time are given up: the final checkpoint goes first.
         for (auto& [id, out] : out_) {
             if (Rank* rank = findLocked(out.rank); rank != nullptr && rank->running > 0) {
-                --rank->running;
+                setRunningLocked(*rank, rank->running - 1);
             }
             failLocked(std::move(out.work), out.kind);
         }
@@ -186,7 +218,7 @@ void MpiJobLauncher::onResultLocked(Rank& rank, const std::vector<std::uint8_t>&
     Out out = std::move(it->second);
     out_.erase(it);
     if (rank.running > 0) {
-        --rank.running;
+        setRunningLocked(rank, rank.running - 1);
     }
     ++traffic_.resultsReceived;
     traffic_.resultBytes += bytes.size();
@@ -196,16 +228,7 @@ void MpiJobLauncher::onResultLocked(Rank& rank, const std::vector<std::uint8_t>&
     for (const auto& [prior, best] : job.bestByPrior) {
         priors.insert(prior);
     }
-    const std::filesystem::path& folder = out.work.environment.outputFolder;
-    for (const wire::ProgressLine& line : message.lines) {
-        if (priors.count(line.prior) == 0) {
-            continue;
-        }
-        progress::append(line.file == wire::ProgressLine::File::Climb
-                             ? progress::climbFile(folder, line.prior)
-                             : progress::changeFile(folder, line.prior),
-                         line.text);
-    }
+    wire::appendProgressLines(out.work.environment.outputFolder, priors, message.lines);
     WorkerResult result;
     result.kind = out.kind;
     result.status = message.status;
@@ -217,17 +240,8 @@ void MpiJobLauncher::onResultLocked(Rank& rank, const std::vector<std::uint8_t>&
 }
 
 void MpiJobLauncher::dispatchLocked(Clock::time_point now, bool& active) {
-    while (!queue_.empty()) {
-        Rank* chosen = nullptr;
-        for (Rank& rank : ranks_) {
-            if (!rank.lost && rank.running < rank.worker.capacity &&
-                (chosen == nullptr || rank.running < chosen->running)) {
-                chosen = &rank;
-            }
-        }
-        if (chosen == nullptr) {
-            return;
-        }
+    while (!queue_.empty() && !withRoom_.empty()) {
+        Rank* chosen = &ranks_[withRoom_.begin()->second];
         active = true;
         Work work = std::move(queue_.front());
         queue_.pop_front();
@@ -243,7 +257,7 @@ void MpiJobLauncher::dispatchLocked(Clock::time_point now, bool& active) {
         }
         ++traffic_.jobsSent;
         traffic_.jobBytes += bytes.size();
-        ++chosen->running;
+        setRunningLocked(*chosen, chosen->running + 1);
         const WorkerKind kind = work.job->worker;
         out_.emplace(id, Out{chosen->worker.rank, kind, std::move(work)});
     }
@@ -253,8 +267,9 @@ void MpiJobLauncher::loseLocked(Rank& rank, const char* why) {
     if (rank.lost) {
         return;
     }
+    setRunningLocked(rank, 0);
+    withRoom_.erase({0, static_cast<std::size_t>(&rank - ranks_.data())});
     rank.lost = true;
-    rank.running = 0;
     ++traffic_.lostRanks;
     std::size_t requeued = 0;
     for (auto it = out_.begin(); it != out_.end();) {
@@ -286,9 +301,11 @@ void MpiJobLauncher::failLocked(Work work, WorkerKind kind) {
 }
 
 MpiJobLauncher::Rank* MpiJobLauncher::findLocked(int rank) {
-    const auto it = std::find_if(ranks_.begin(), ranks_.end(),
-                                 [rank](const Rank& r) { return r.worker.rank == rank; });
-    return it == ranks_.end() ? nullptr : &*it;
+    if (rank < 0 || static_cast<std::size_t>(rank) >= byRank_.size() ||
+        byRank_[static_cast<std::size_t>(rank)] == kNoPosition) {
+        return nullptr;
+    }
+    return &ranks_[byRank_[static_cast<std::size_t>(rank)]];
 }
 
 }  // namespace quillmap

@@ -7,7 +7,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "distributed/mpi_handshake.h"
@@ -44,6 +46,9 @@ struct MpiTraffic {
 // progress lines written first into the output folder. One thread of its own does all MPI
 // calls while it runs. A job whose rank is lost runs again on another rank; when none is left
 // the launcher raises noWorkersLeft and, once the run is stopping, reports its jobs as failed.
+// Its slots are the worker ranks' capacities together. Finding a message's rank and the rank
+// for the next job costs no pass over the ranks, so that a result costs rank 0 the same with
+// a thousand ranks as with two.
 class MpiJobLauncher final : public JobLauncher {
   public:
     MpiJobLauncher(ResultChannel& results, std::vector<mpi::WorkerRank> workers,
@@ -54,6 +59,9 @@ class MpiJobLauncher final : public JobLauncher {
 
     void launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) override;
     void shutdown() override;
+    // Every accepted worker rank's capacity together, lost ranks included: a run keeps that
+    // many jobs under way, and a lost rank's share waits for room on the others.
+    std::size_t slots() const override { return slots_; }
 
     // Ends the messaging thread and tells every worker rank left that the run is over.
     void release();
@@ -88,6 +96,9 @@ class MpiJobLauncher final : public JobLauncher {
     void failLocked(Work work, WorkerKind kind);
     Rank* findLocked(int rank);
     bool canDispatchLocked() const;
+    // Changes a rank's running count, keeping the index of ranks with room in step.
+    void setRunningLocked(Rank& rank, std::size_t running);
+    void checkSilenceLocked(Clock::time_point now, bool& active);
 
     ResultChannel& results_;
     const MpiLaunchOptions options_;
@@ -95,6 +106,13 @@ class MpiJobLauncher final : public JobLauncher {
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::vector<Rank> ranks_;
+    std::size_t slots_ = 0;
+    // Position in ranks_ by MPI rank (npos for ranks that are not workers of the run).
+    std::vector<std::size_t> byRank_;
+    // The ranks that are not lost and have room, as (running jobs, position in ranks_): the
+    // first has the fewest running jobs.
+    std::set<std::pair<std::size_t, std::size_t>> withRoom_;
+    Clock::time_point nextSilenceCheck_;
     std::deque<Work> queue_;
     std::map<std::uint64_t, Out> out_;
     std::uint64_t nextId_ = 0;

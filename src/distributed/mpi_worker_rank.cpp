@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "distributed/job_message.h"
+#include "distributed/progress_lines.h"
 #include "distributed/wire_bytes.h"
 #include "learning/progress_files.h"
 #include "learning/workers.h"
@@ -30,23 +31,6 @@ struct Finished {
     WorkerResult result;
     std::vector<wire::ProgressLine> lines;
 };
-
-// The captured appends of a job as lines of its prior settings' climb and change files.
-std::vector<wire::ProgressLine> progressLines(
-    const std::vector<progress::AppendCapture::Append>& appends,
-    const std::vector<PriorSetting>& priors) {
-    std::vector<wire::ProgressLine> lines;
-    for (const progress::AppendCapture::Append& append : appends) {
-        for (PriorSetting prior : priors) {
-            if (append.file == progress::climbFile(kCaptureFolder, prior)) {
-                lines.push_back({wire::ProgressLine::File::Climb, prior, append.text});
-            } else if (append.file == progress::changeFile(kCaptureFolder, prior)) {
-                lines.push_back({wire::ProgressLine::File::Change, prior, append.text});
-            }
-        }
-    }
-    return lines;
-}
 
 class JobThreads {
   public:
@@ -116,7 +100,7 @@ class JobThreads {
                 finished.result.kind = kind;
                 finished.result.status = WorkerResult::Status::FailedBeforeWork;
             }
-            finished.lines = progressLines(capture.take(), priors);
+            finished.lines = wire::progressLines(capture.take(), priors, kCaptureFolder);
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -64,16 +64,17 @@ class PriorFolderWriter {
         const std::filesystem::path folder = progress::priorFolder(input_.run, prior);
         std::set<std::string> saved;
         std::string tracking;
-        const auto writeList = [&](const std::vector<StoredNetwork>& list, const char* stem,
+        const auto writeList = [&](const NetworkList& list, const char* stem,
                                    std::vector<StoredNetwork>* passing) {
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                const std::string name = stem + std::to_string(prior) + "_" + std::to_string(i);
-                if (runfiles::saveStructure(input_.baseNet, list[i], folder / name)) {
+            std::size_t i = 0;
+            for (const StoredNetwork& network : list) {
+                const std::string name = stem + std::to_string(prior) + "_" + std::to_string(i++);
+                if (runfiles::saveStructure(input_.baseNet, network, folder / name)) {
                     saved.insert(name + ".bn");
                 }
-                const bool passes = trackingLine(name, list[i], tracking);
+                const bool passes = trackingLine(name, network, tracking);
                 if (passes && passing != nullptr) {
-                    passing->push_back(list[i]);
+                    passing->push_back(network);
                 }
             }
         };

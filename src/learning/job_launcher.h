@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "learning/search_job.h"
@@ -23,6 +24,8 @@ class JobLauncher {
     // with one slot the jobs then run one after another in a fixed order and each one sees the
     // run as its predecessors left it, the stop request included.
     virtual void resultHandled() {}
+    // How many jobs it runs at once: a learning run keeps at least this many under way.
+    virtual std::size_t slots() const { return 1; }
 };
 
 }  // namespace quillmap

@@ -51,7 +51,8 @@ LearningRun::LearningRun(const CanvasNet& network, RunMode mode, Prompter& promp
       prompter_(prompter),
       launcher_(launcher),
       settings_(std::move(settings)),
-      baseNet_(std::make_unique<CanvasNet>()) {
+      baseNet_(std::make_unique<CanvasNet>()),
+      slots_(std::max<std::size_t>(1, launcher.slots())) {
     if (!baseNet_->canvasCopy(network)) {
         // Jobs on an empty network fail at once and stop the run.
         baseNet_ = std::make_unique<CanvasNet>();
@@ -61,26 +62,6 @@ LearningRun::LearningRun(const CanvasNet& network, RunMode mode, Prompter& promp
         records_[prior];
     }
     environment_.stop = &stop_;
-    const auto addJob = [&](WorkerKind kind, PriorSetting prior) {
-        auto job = std::make_unique<SearchJob>();
-        job->baseNet = baseNet_.get();
-        job->worker = kind;
-        job->prior = prior;
-        job->randomStart = kind == WorkerKind::Randomization;
-        jobs_.push_back(std::move(job));
-    };
-    if (mode_ == RunMode::GreedyLearning) {
-        for (PriorSetting prior : priors_) {
-            addJob(WorkerKind::Greedy, prior);
-        }
-        for (PriorSetting prior : priors_) {
-            addJob(WorkerKind::LocalChange, prior);
-        }
-    } else {
-        for (PriorSetting prior : priors_) {
-            addJob(WorkerKind::Randomization, prior);
-        }
-    }
 }
 
 RunPhase LearningRun::phase() const {
@@ -106,6 +87,34 @@ std::map<PriorSetting, double> LearningRun::bestByPrior() const {
     return best;
 }
 
+std::unique_ptr<SearchJob> LearningRun::newJob(WorkerKind kind, PriorSetting prior) const {
+    auto job = std::make_unique<SearchJob>();
+    job->baseNet = baseNet_.get();
+    job->worker = kind;
+    job->prior = prior;
+    job->randomStart = kind == WorkerKind::Randomization;
+    return job;
+}
+
+bool LearningRun::localChangesUnderWay() const {
+    return phaseTwo_ || anyChangeStarted();
+}
+
+std::size_t LearningRun::jobTargetWith(bool localChanges) const {
+    return std::max(slots_, (localChanges ? 2 : 1) * priors_.size());
+}
+
+std::size_t LearningRun::jobTarget() const {
+    return jobTargetWith(mode_ == RunMode::GreedyLearning && localChangesUnderWay());
+}
+
+std::size_t LearningRun::localChangeTarget() const {
+    if (mode_ != RunMode::GreedyLearning || !localChangesUnderWay()) {
+        return 0;
+    }
+    return std::max(priors_.size(), jobTargetWith(true) / 2);
+}
+
 void LearningRun::launch(std::unique_ptr<SearchJob> job) {
     // Numbered per worker and prior setting, the seed does not depend on the order in which
     // the results of other prior settings came back.
@@ -116,6 +125,11 @@ void LearningRun::launch(std::unique_ptr<SearchJob> job) {
     ++ordinal;
     ++jobsLaunched_;
     ++running_;
+    if (job->worker == WorkerKind::Greedy) {
+        ++greedyRunning_;
+    } else if (job->worker == WorkerKind::LocalChange) {
+        ++localRunning_;
+    }
     launcher_.launch(std::move(job), environment_);
 }
 
@@ -152,9 +166,10 @@ bool LearningRun::importPrevious(const StartRequest& request, bool& ended) {
     for (PriorSetting prior : priors_) {
         PriorRecord& record = records_[prior];
         PreviousWork::Lists& lists = work->byPrior[prior];
-        const auto take = [](std::vector<StoredNetwork>& into, std::vector<StoredNetwork>& from) {
-            std::move(from.begin(), from.end(), std::back_inserter(into));
-            networks::sortByOwnScore(into);
+        const auto take = [](NetworkList& into, std::vector<StoredNetwork>& from) {
+            for (StoredNetwork& network : from) {
+                into.add(std::move(network));
+            }
         };
         take(record.candidates, lists.candidates);
         take(record.changed, lists.changed);
@@ -222,38 +237,59 @@ StartOutcome LearningRun::start(const StartRequest& request) {
     started_ = true;
     checkpointTimerActive_ = mode_ == RunMode::GreedyLearning;
     const std::size_t n = priors_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        records_[priors_[i]].searchCount += 1;
-        std::unique_ptr<SearchJob> job = std::move(jobs_[i]);
-        job->bestByPrior = bestByPrior();
-        launch(std::move(job));
+    if (mode_ == RunMode::Randomization) {
+        for (PriorSetting prior : priors_) {
+            records_[prior].searchCount += 1;
+            std::unique_ptr<SearchJob> job = newJob(WorkerKind::Randomization, prior);
+            job->bestByPrior = bestByPrior();
+            launch(std::move(job));
+        }
+        stop_.reset();
+        return StartOutcome::Started;
     }
-    if (mode_ == RunMode::GreedyLearning &&
-        std::all_of(priors_.begin(), priors_.end(),
-                    [&](PriorSetting prior) { return !records_[prior].changed.empty(); })) {
-        for (std::size_t i = 0; i < n; ++i) {
-            std::vector<StoredNetwork>& changed = records_[priors_[i]].changed;
-            StoredNetwork first = std::move(changed.front());
-            changed.erase(changed.begin());
-            startChangeJob(priors_[i], n + i, std::move(first));
+    const bool changesAtStart = std::all_of(priors_.begin(), priors_.end(), [&](PriorSetting prior) {
+        return !records_[prior].changed.empty();
+    });
+    // The first climb of each prior starts from the network's structure, the climbs of further
+    // slots from random ones; with local changes from the start, their slots are kept for them.
+    const std::size_t greedyJobs = changesAtStart ? jobTargetWith(true) - n : jobTargetWith(false);
+    for (std::size_t i = 0; i < greedyJobs; ++i) {
+        if (i < n) {
+            startGreedyJob(newJob(WorkerKind::Greedy, priors_[i]), priors_[i], false);
+        } else {
+            startGreedyJob(newJob(WorkerKind::Greedy, 0), priorWithFewestGreedyJobs(), true);
+        }
+    }
+    if (changesAtStart) {
+        for (PriorSetting prior : priors_) {
+            startChangeJob(prior, records_[prior].changed.takeFront());
         }
     }
     stop_.reset();
     return StartOutcome::Started;
 }
 
-void LearningRun::startChangeJob(PriorSetting prior, std::size_t slot, StoredNetwork structure) {
+void LearningRun::startGreedyJob(std::unique_ptr<SearchJob> job, PriorSetting prior,
+                                 bool randomStart) {
+    PriorRecord& record = records_[prior];
+    record.searchCount += 1;
+    job->worker = WorkerKind::Greedy;
+    job->prior = prior;
+    job->randomStart = randomStart;
+    job->stored.clear();
+    job->bestByPrior = bestByPrior();
+    if (randomStart) {
+        // The start's first climb of a prior follows the header the folder was made with.
+        runfiles::appendSearchHeader(outputFolder(), prior, record.searchCount);
+    }
+    launch(std::move(job));
+}
+
+void LearningRun::startChangeJob(PriorSetting prior, StoredNetwork structure) {
     PriorRecord& record = records_[prior];
     record.changeCount += 1;
     runfiles::appendChangeHeader(outputFolder(), prior, record.changeCount);
-    std::unique_ptr<SearchJob> job = std::move(jobs_[slot]);
-    if (!job) {
-        job = std::make_unique<SearchJob>();
-        job->baseNet = baseNet_.get();
-        job->worker = WorkerKind::LocalChange;
-    }
-    job->prior = prior;
-    job->stored.clear();
+    std::unique_ptr<SearchJob> job = newJob(WorkerKind::LocalChange, prior);
     job->stored.push_back(std::move(structure));
     job->bestByPrior = bestByPrior();
     launch(std::move(job));
@@ -302,14 +338,11 @@ void LearningRun::close(CloseReason reason) {
 // -------------------------------------------------------------------------------- Results
 
 bool LearningRun::expectedJobsReported(WorkerKind kind) const {
-    const auto n = static_cast<unsigned>(priors_.size());
     if (kind == WorkerKind::Randomization) {
-        return finished_ == n;
+        return finished_ == static_cast<unsigned>(priors_.size());
     }
-    if (kind == WorkerKind::LocalChange || anyChangeStarted()) {
-        return finished_ == 2 * n;
-    }
-    return finished_ != 0 && finished_ % n == 0;
+    // A greedy learning run ends once it is stopping and every job under way has reported.
+    return stop_.level() != 0 && running_ == 0;
 }
 
 void LearningRun::onResult(WorkerResult result) {
@@ -318,6 +351,11 @@ void LearningRun::onResult(WorkerResult result) {
     }
     if (running_ > 0) {
         --running_;
+    }
+    if (result.kind == WorkerKind::Greedy && greedyRunning_ > 0) {
+        --greedyRunning_;
+    } else if (result.kind == WorkerKind::LocalChange && localRunning_ > 0) {
+        --localRunning_;
     }
     if (result.status == WorkerResult::Status::FailedBeforeWork || !result.job) {
         onFailedJob(result);
@@ -410,12 +448,26 @@ void LearningRun::onSearchResult(WorkerResult& result) {
     if (expectedJobsReported(kind)) {
         close(CloseReason::Ok);
     } else if (stop_.level() == 0) {
-        if (kind == WorkerKind::Greedy) {
-            restartGreedy(std::move(job));
-        } else {
-            scheduleLocalChange(std::move(job));
+        refillSlot(std::move(job), kind);
+    }
+}
+
+void LearningRun::refillSlot(std::unique_ptr<SearchJob> job, WorkerKind finished) {
+    if (running_ >= jobTarget()) {
+        return;  // more jobs under way than the run keeps, as when Phase II has just begun
+    }
+    if (localRunning_ < localChangeTarget()) {
+        if (scheduleLocalChange(job)) {
+            return;
+        }
+        if (finished == WorkerKind::LocalChange && localRunning_ < priors_.size()) {
+            // Nothing left anywhere and the local-change jobs are down to one per prior: a job
+            // without a structure fails at once, which stops the run.
+            launchEmptyChangeJob(std::move(job));
+            return;
         }
     }
+    restartGreedy(std::move(job));
 }
 
 void LearningRun::mergeTrace(PriorSetting prior, const std::vector<double>& trace) {
@@ -429,9 +481,10 @@ void LearningRun::mergeGreedy(PriorSetting prior, std::vector<StoredNetwork>& re
     PriorRecord& record = records_[prior];
     bool improved = false;
     for (StoredNetwork& network : returned) {
-        if (networks::containsStructure(record.candidates, network) ||
-            networks::containsStructure(record.changed, network) ||
-            networks::containsStructure(record.tested, network)) {
+        const std::uint64_t fingerprint = structureFingerprint(network);
+        if (record.candidates.contains(network, fingerprint) ||
+            record.changed.contains(network, fingerprint) ||
+            record.tested.contains(network, fingerprint)) {
             continue;
         }
         const double score = network.scoreFor(prior);
@@ -440,16 +493,13 @@ void LearningRun::mergeGreedy(PriorSetting prior, std::vector<StoredNetwork>& re
             improved = true;
         }
         if (score >= record.best - kKeepWindow) {
-            record.candidates.push_back(std::move(network));
+            record.candidates.add(std::move(network));
         }
     }
     if (improved) {
-        networks::keepAbove(record.candidates, prior, record.best - kKeepWindow);
-        for (StoredNetwork& candidate : record.candidates) {
-            candidate.setPrior(prior);
-        }
+        record.candidates.keepAbove(prior, record.best - kKeepWindow);
+        record.candidates.setPriorOfAll(prior);
     }
-    networks::sortByOwnScore(record.candidates);
 }
 
 bool LearningRun::passesEveryCutoff(const StoredNetwork& network) const {
@@ -464,14 +514,15 @@ void LearningRun::mergeLocalChange(PriorSetting prior, std::vector<StoredNetwork
         return;
     }
     PriorRecord& record = records_[prior];
-    if (!networks::containsStructure(record.tested, returned.front())) {
-        record.tested.push_back(std::move(returned.front()));
+    if (!record.tested.contains(returned.front())) {
+        record.tested.add(std::move(returned.front()));
     }
     bool improved = false;
     for (auto it = returned.begin() + 1; it != returned.end(); ++it) {
         StoredNetwork& network = *it;
-        if (networks::containsStructure(record.changed, network) ||
-            networks::containsStructure(record.tested, network)) {
+        const std::uint64_t fingerprint = structureFingerprint(network);
+        if (record.changed.contains(network, fingerprint) ||
+            record.tested.contains(network, fingerprint)) {
             continue;
         }
         const double score = network.scoreFor(prior);
@@ -480,32 +531,31 @@ void LearningRun::mergeLocalChange(PriorSetting prior, std::vector<StoredNetwork
             improved = true;
         }
         if (passesEveryCutoff(network)) {
-            record.changed.push_back(std::move(network));
+            record.changed.add(std::move(network));
         }
     }
     if (improved) {
-        networks::keepAbove(record.changed, prior, record.best - kKeepWindow);
+        record.changed.keepAbove(prior, record.best - kKeepWindow);
     }
-    networks::sortByOwnScore(record.changed);
-    networks::sortByOwnScore(record.tested);
 }
 
-void LearningRun::restartGreedy(std::unique_ptr<SearchJob> job) {
-    // The prior with the fewest greedy jobs; ties go to the later one.
+PriorSetting LearningRun::priorWithFewestGreedyJobs() const {
+    // Ties go to the later prior.
     PriorSetting next = priors_.front();
     for (PriorSetting prior : priors_) {
-        if (records_[prior].searchCount <= records_[next].searchCount) {
+        if (records_.at(prior).searchCount <= records_.at(next).searchCount) {
             next = prior;
         }
     }
-    PriorRecord& record = records_[next];
-    job->prior = next;
-    record.searchCount += 1;
-    job->bestByPrior = bestByPrior();
-    job->randomStart = true;
-    runfiles::appendSearchHeader(outputFolder(), next, record.searchCount);
-    launch(std::move(job));
+    return next;
+}
 
+void LearningRun::restartGreedy(std::unique_ptr<SearchJob> job) {
+    startGreedyJob(std::move(job), priorWithFewestGreedyJobs(), true);
+    beginPhaseTwoIfDue();
+}
+
+void LearningRun::beginPhaseTwoIfDue() {
     const auto n = static_cast<unsigned>(priors_.size());
     const bool phaseTwoBegins =
         finished_ % n == 0 && std::all_of(priors_.begin(), priors_.end(), [&](PriorSetting q) {
@@ -516,11 +566,8 @@ void LearningRun::restartGreedy(std::unique_ptr<SearchJob> job) {
         return;
     }
     finished_ = 0;
-    for (std::size_t i = 0; i < priors_.size(); ++i) {
-        std::vector<StoredNetwork>& candidates = records_[priors_[i]].candidates;
-        StoredNetwork first = std::move(candidates.front());
-        candidates.erase(candidates.begin());
-        startChangeJob(priors_[i], priors_.size() + i, std::move(first));
+    for (PriorSetting prior : priors_) {
+        startChangeJob(prior, records_[prior].candidates.takeFront());
     }
     phaseTwo_ = true;
 }
@@ -528,7 +575,7 @@ void LearningRun::restartGreedy(std::unique_ptr<SearchJob> job) {
 std::optional<StoredNetwork> LearningRun::nextToExplore(PriorSetting prior) {
     PriorRecord& record = records_[prior];
     for (;;) {
-        std::vector<StoredNetwork>* source = nullptr;
+        NetworkList* source = nullptr;
         if (!record.candidates.empty() && !record.changed.empty()) {
             source = record.changeCount % 2 == 1 ? &record.candidates : &record.changed;
         } else if (!record.candidates.empty()) {
@@ -538,18 +585,17 @@ std::optional<StoredNetwork> LearningRun::nextToExplore(PriorSetting prior) {
         } else {
             return std::nullopt;
         }
-        StoredNetwork taken = std::move(source->front());
-        source->erase(source->begin());
-        if (!networks::containsStructure(record.changed, taken) &&
-            !networks::containsStructure(record.tested, taken)) {
+        StoredNetwork taken = source->takeFront();
+        const std::uint64_t fingerprint = structureFingerprint(taken);
+        if (!record.changed.contains(taken, fingerprint) &&
+            !record.tested.contains(taken, fingerprint)) {
             return taken;
         }
     }
 }
 
-void LearningRun::scheduleLocalChange(std::unique_ptr<SearchJob> job) {
+bool LearningRun::scheduleLocalChange(std::unique_ptr<SearchJob>& job) {
     std::set<PriorSetting> tried;
-    PriorSetting last = priors_.back();
     while (tried.size() < priors_.size()) {
         // The untried prior with the fewest local-change jobs; ties go to the later one.
         std::optional<PriorSetting> next;
@@ -566,19 +612,25 @@ void LearningRun::scheduleLocalChange(std::unique_ptr<SearchJob> job) {
             record.converged = false;
             record.changeCount += 1;
             runfiles::appendChangeHeader(outputFolder(), *next, record.changeCount);
+            job->worker = WorkerKind::LocalChange;
+            job->randomStart = false;
             job->prior = *next;
             job->stored.clear();
             job->stored.push_back(std::move(*structure));
             job->bestByPrior = bestByPrior();
             launch(std::move(job));
-            return;
+            return true;
         }
         record.converged = true;
         tried.insert(*next);
-        last = *next;
+        lastTried_ = *next;
     }
-    // Nothing left anywhere: a job without a structure fails at once, which stops the run.
-    job->prior = last;
+    return false;
+}
+
+void LearningRun::launchEmptyChangeJob(std::unique_ptr<SearchJob> job) {
+    job->worker = WorkerKind::LocalChange;
+    job->prior = lastTried_;
     job->stored.clear();
     job->bestByPrior = bestByPrior();
     expectingEmptyJob_ = true;
@@ -605,7 +657,8 @@ const char* phaseName(const LearningRun& run) {
 }  // namespace
 
 std::string progressLine(const LearningRun& run, std::chrono::seconds elapsed) {
-    std::string line = "[" + std::to_string(elapsed.count()) + "s] " + phaseName(run);
+    std::string line = "[" + std::to_string(elapsed.count()) + "s] " + phaseName(run) + ", " +
+                       std::to_string(run.jobsRunning()) + " jobs under way";
     for (PriorSetting prior : run.priors()) {
         const PriorRecord& record = run.record(prior);
         line += " | prior " + std::to_string(prior) + ": " + std::to_string(record.searchCount) +

@@ -69,6 +69,13 @@ enum class RunPhase { Waiting, PhaseOne, PhaseTwo, Closed };
 // on one thread only: the caller's, which hands it the workers' results and the checkpoint
 // timer's ticks (see learning/run_driver.h). Jobs start through the launcher; each comes back
 // as one result. What a window shows of the run (caption, status, buttons) is RunControls'.
+//
+// A greedy learning run keeps as many jobs under way as the launcher has slots, and never
+// fewer than one greedy job per prior setting, and in Phase II also one local-change job per
+// prior setting (so that one or two slots run the four jobs of the original layout). When a
+// result comes back, its slot gets the next job: in Phase II a local-change job while fewer
+// than half the jobs explore local changes and something is left to explore, otherwise a
+// greedy restart; a slot beyond the number of jobs the run keeps is left empty.
 class LearningRun {
   public:
     // network must have its ids compacted (learning works on copies that share its data).
@@ -121,8 +128,15 @@ class LearningRun {
     double fraction() const { return fraction_; }
     unsigned jobLimit() const { return jobLimit_; }
     unsigned finished() const { return finished_; }
-    // Jobs started and not yet reported.
+    // Jobs started and not yet reported: the jobs under way.
     unsigned jobsRunning() const { return running_; }
+    unsigned greedyJobsRunning() const { return greedyRunning_; }
+    unsigned localChangeJobsRunning() const { return localRunning_; }
+    // The launcher's slots: how many jobs run at once.
+    std::size_t slots() const { return slots_; }
+    // How many jobs the run keeps under way, and how many of them may explore local changes.
+    std::size_t jobTarget() const;
+    std::size_t localChangeTarget() const;
     // Jobs launched since Start, restarts and retried attempts included.
     std::uint64_t jobsLaunched() const { return jobsLaunched_; }
     // Jobs that failed before their work while no stop was pending (each stops the run); the
@@ -136,13 +150,17 @@ class LearningRun {
 
   private:
     std::map<PriorSetting, double> bestByPrior() const;
+    std::unique_ptr<SearchJob> newJob(WorkerKind kind, PriorSetting prior) const;
     void launch(std::unique_ptr<SearchJob> job);
+    bool localChangesUnderWay() const;
+    std::size_t jobTargetWith(bool localChanges) const;
     void close(CloseReason reason);
     bool expectedJobsReported(WorkerKind kind) const;
     bool anyChangeStarted() const;
 
     bool importPrevious(const StartRequest& request, bool& ended);
-    void startChangeJob(PriorSetting prior, std::size_t slot, StoredNetwork structure);
+    void startGreedyJob(std::unique_ptr<SearchJob> job, PriorSetting prior, bool randomStart);
+    void startChangeJob(PriorSetting prior, StoredNetwork structure);
 
     void onFailedJob(WorkerResult& result);
     void onRandomResult(WorkerResult& result);
@@ -151,8 +169,12 @@ class LearningRun {
     void mergeGreedy(PriorSetting prior, std::vector<StoredNetwork>& returned);
     void mergeLocalChange(PriorSetting prior, std::vector<StoredNetwork>& returned);
     bool passesEveryCutoff(const StoredNetwork& network) const;
+    void refillSlot(std::unique_ptr<SearchJob> job, WorkerKind finished);
+    PriorSetting priorWithFewestGreedyJobs() const;
     void restartGreedy(std::unique_ptr<SearchJob> job);
-    void scheduleLocalChange(std::unique_ptr<SearchJob> job);
+    void beginPhaseTwoIfDue();
+    bool scheduleLocalChange(std::unique_ptr<SearchJob>& job);
+    void launchEmptyChangeJob(std::unique_ptr<SearchJob> job);
     std::optional<StoredNetwork> nextToExplore(PriorSetting prior);
 
     RunMode mode_;
@@ -166,9 +188,7 @@ class LearningRun {
     WorkerEnvironment environment_;
 
     std::vector<PriorSetting> priors_{0, 5};
-    // Greedy learning: a greedy job per prior, then a local-change job per prior (in prior
-    // order); randomization: a randomization job per prior. Null while the job runs.
-    std::vector<std::unique_ptr<SearchJob>> jobs_;
+    std::size_t slots_ = 1;
     std::map<PriorSetting, PriorRecord> records_;
     std::map<PriorSetting, unsigned> failedAttempts_;
 
@@ -177,9 +197,13 @@ class LearningRun {
     int percentage_ = 0;
     double fraction_ = 0.0;
     unsigned running_ = 0;
+    unsigned greedyRunning_ = 0;
+    unsigned localRunning_ = 0;
     unsigned failedJobs_ = 0;
     std::string jobFailure_;
     std::uint64_t jobsLaunched_ = 0;
+    // The prior the last failed search for a structure to explore tried last.
+    PriorSetting lastTried_ = 0;
     // Jobs launched per worker and prior setting: the ordinal of the next one's seed.
     std::map<std::pair<WorkerKind, PriorSetting>, std::uint64_t> launchesByIdentity_;
     bool expectingEmptyJob_ = false;
@@ -190,8 +214,9 @@ class LearningRun {
     bool checkpointTimerActive_ = false;
 };
 
-// The one-line state of a run for a progress display: the elapsed time, the phase, and per
-// prior setting the jobs started and the best score, "none yet" before the prior has a result.
+// The one-line state of a run for a progress display: the elapsed time, the phase, the jobs
+// under way, and per prior setting the jobs started and the best score, "none yet" before the
+// prior has a result.
 std::string progressLine(const LearningRun& run, std::chrono::seconds elapsed);
 
 }  // namespace quillmap

@@ -7,23 +7,39 @@
 namespace quillmap {
 
 void TopScores::mergeTrace(const std::vector<double>& trace, double fraction) {
+    entering_.clear();
     if (scores_.size() < capacity_) {
-        scores_.insert(scores_.end(), trace.begin(), trace.end());
+        entering_.assign(trace.begin(), trace.end());
     } else {
-        // The last kept score of the full list; appended scores go behind it.
+        // The last kept score of the full list; scores go in only above it, and only while the
+        // cutoff rank lies inside the list as it grows.
         const double last = scores_[capacity_ - 1];
+        std::size_t size = scores_.size();
         for (double score : trace) {
-            if (!(static_cast<double>(total()) * fraction < static_cast<double>(scores_.size()))) {
+            if (!(static_cast<double>(dropped_ + size) * fraction < static_cast<double>(size))) {
                 break;
             }
             if (score > last) {
-                scores_.push_back(score);
+                entering_.push_back(score);
+                ++size;
             } else {
                 ++dropped_;
             }
         }
     }
-    std::sort(scores_.begin(), scores_.end(), std::greater<>());
+    if (entering_.empty()) {
+        return;
+    }
+    // A climb's trace mostly rises, so reversed it is usually in order already.
+    if (std::is_sorted(entering_.begin(), entering_.end())) {
+        std::reverse(entering_.begin(), entering_.end());
+    } else {
+        std::sort(entering_.begin(), entering_.end(), std::greater<>());
+    }
+    // One merge of two ordered runs instead of sorting the whole list again.
+    const auto middle = static_cast<std::ptrdiff_t>(scores_.size());
+    scores_.insert(scores_.end(), entering_.begin(), entering_.end());
+    std::inplace_merge(scores_.begin(), scores_.begin() + middle, scores_.end(), std::greater<>());
     while (scores_.size() > capacity_) {
         scores_.pop_back();
         ++dropped_;

@@ -41,6 +41,7 @@ class TopScores {
     std::size_t capacity_;
     std::vector<double> scores_;
     std::uint64_t dropped_ = 0;
+    std::vector<double> entering_;  // scratch of mergeTrace
 };
 
 }  // namespace quillmap

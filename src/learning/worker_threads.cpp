@@ -13,6 +13,10 @@
 
 namespace quillmap {
 
+std::size_t machineCores() {
+    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+}
+
 namespace {
 
 // Workers yield to the user interface and to other programs: on Linux a thread has a nice value

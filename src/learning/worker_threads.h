@@ -17,6 +17,9 @@ namespace quillmap {
 // does the next waiting job start, so that with one slot a seeded run does the same work in
 // the same order every time. The channel must outlive this object. Threads are joined by later
 // launches and by shutdown.
+// The cores of this machine (at least one): how many threads a run uses unless told.
+std::size_t machineCores();
+
 class WorkerThreads final : public JobLauncher {
   public:
     WorkerThreads(ResultChannel& results, std::size_t maxRunning);
@@ -27,6 +30,7 @@ class WorkerThreads final : public JobLauncher {
     void launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) override;
     void shutdown() override;
     void resultHandled() override;
+    std::size_t slots() const override { return maxRunning_; }
 
     // Jobs whose thread runs.
     std::size_t running() const;

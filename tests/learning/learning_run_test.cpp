@@ -9,6 +9,7 @@
 #include "learning/run_controls.h"
 #include "learning/run_files.h"
 #include "model/network_file.h"
+#include "fake_run.h"
 #include "run_fixtures.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
@@ -17,47 +18,11 @@ namespace quillmap {
 namespace {
 
 using testing::failed;
+using testing::FakeRun;
 using testing::finished;
 using testing::readFile;
 using testing::stored;
 using Status = WorkerResult::Status;
-
-// A run on the tiny network whose jobs stay with the test until it answers them; its controls
-// follow it as the dialog makes them.
-struct FakeRun {
-    explicit FakeRun(RunMode mode = RunMode::GreedyLearning, LearningSettings settings = {}) {
-        run = std::make_unique<LearningRun>(tiny.net, mode, prompter, launcher, settings);
-        controls = std::make_unique<RunControls>(*run);
-    }
-    StartOutcome start(const std::string& typed = "10") {
-        const StartOutcome outcome = run->start({typed, false, std::nullopt, dir.path()});
-        controls->afterStart();
-        return outcome;
-    }
-    void cancel() {
-        run->cancel();
-        controls->afterCancel();
-    }
-    std::unique_ptr<SearchJob> job(std::size_t i) {
-        EXPECT_LT(i, launcher.jobs.size());
-        EXPECT_TRUE(launcher.jobs[i]) << "job " << i << " answered twice";
-        return std::move(launcher.jobs[i]);
-    }
-    void answer(std::size_t i, std::vector<StoredNetwork> kept, std::vector<double> trace = {}) {
-        run->onResult(finished(job(i), std::move(kept), std::move(trace)));
-        controls->refresh();
-    }
-    std::string file(const std::filesystem::path& name) const {
-        return readFile(dir.path() / name);
-    }
-
-    testing::TempDir dir;
-    testing::RecordingPrompter prompter;
-    testing::KeepingLauncher launcher;
-    testing::TinyNetwork tiny;
-    std::unique_ptr<LearningRun> run;
-    std::unique_ptr<RunControls> controls;
-};
 
 std::vector<double> descending(double from, int count) {
     std::vector<double> scores;
@@ -576,7 +541,7 @@ TEST(LearningRun, TheProgressLineSaysNoneYetBeforeAPriorHasAResult) {
     FakeRun r;
     r.start();
     EXPECT_EQ(progressLine(*r.run, std::chrono::seconds(7)),
-              "[7s] Phase I | prior 0: 1 greedy, 0 local-change, best none yet"
+              "[7s] Phase I, 2 jobs under way | prior 0: 1 greedy, 0 local-change, best none yet"
               " | prior 5: 1 greedy, 0 local-change, best none yet");
     r.answer(0, {stored({{1, 2}}, {{0, -10.5}}, 0)}, {-10.5});
     const std::string line = progressLine(*r.run, std::chrono::seconds(8));

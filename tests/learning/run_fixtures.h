@@ -27,9 +27,11 @@ struct TinyNetwork {
     CanvasNet net;
 };
 
-// Keeps every launched job, in launch order, for the test to answer.
+// Keeps every launched job, in launch order, for the test to answer. It says it has the given
+// number of slots.
 class KeepingLauncher : public JobLauncher {
   public:
+    explicit KeepingLauncher(std::size_t slots = 1) : slotCount(slots) {}
     void launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) override {
         launched.emplace_back(job->prior, job->seed);
         jobs.push_back(std::move(job));
@@ -37,6 +39,7 @@ class KeepingLauncher : public JobLauncher {
     }
     void shutdown() override { ++shutdowns; }
     void resultHandled() override { ++handled; }
+    std::size_t slots() const override { return slotCount; }
 
     std::vector<std::unique_ptr<SearchJob>> jobs;
     std::vector<WorkerEnvironment> environments;
@@ -45,6 +48,7 @@ class KeepingLauncher : public JobLauncher {
     std::vector<std::pair<PriorSetting, std::optional<std::uint64_t>>> launched;
     int shutdowns = 0;
     int handled = 0;
+    std::size_t slotCount;
 };
 
 inline StoredNetwork stored(std::vector<StoredNetwork::Edge> edges,

@@ -10,8 +10,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "editing/editing_transactions.h"
 #include "editing/network_document.h"
@@ -381,6 +383,27 @@ class ComputationDialogTest : public QObject {
         const std::string bothGood = quillmap::testing::readFile(out / "~bothgood.txt");
         QVERIFY(bothGood.rfind("the following networks are high scoring", 0) == 0);
         QVERIFY(bothGood.find("rank cutoff:0.2\n") != std::string::npos);
+    }
+
+    // A dialog uses every core unless told; the live view counts the jobs under way, one per
+    // thread as soon as Start launched them.
+    void theLiveViewShowsTheJobsUnderWayOnEveryThread() {
+        QCOMPARE(ComputationOptions{}.workerThreads,
+                 std::max<std::size_t>(1, std::thread::hardware_concurrency()));
+        TempDir dir;
+        BoundNetwork bound(saveTinyNetwork(dir, kAllGenes));
+        RecordingPrompter prompter;
+        ComputationOptions options = quickOptions(dir.path());
+        options.workerThreads = 3;
+        ComputationDialog dialog(bound.net(), RunMode::GreedyLearning, prompter, options);
+        dialog.show();
+        dialog.startWith(QStringLiteral("10"));
+        QCOMPARE(dialog.jobsLabel()->text(),
+                 QStringLiteral("Jobs started: 3, under way: 3 (3 threads)"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.cancelButton()->isEnabled(), kRunTimeoutMs);
+        dialog.cancelButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), kRunTimeoutMs);
+        QVERIFY(dialog.jobsLabel()->text().contains(QStringLiteral("under way: 0 (3 threads)")));
     }
 
     void theChartSavesAsPngAndSvg() {

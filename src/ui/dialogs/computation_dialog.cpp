@@ -283,7 +283,10 @@ void ComputationDialog::updateView() {
 void ComputationDialog::updateLiveView() {
     const double seconds = secondsSinceStart();
     phaseLabel_->setText(QStringLiteral("Phase: ") + phaseText(*run_));
-    jobsLabel_->setText(QStringLiteral("Jobs started: %1").arg(run_->jobsLaunched()));
+    jobsLabel_->setText(QStringLiteral("Jobs started: %1, under way: %2 (%3 threads)")
+                            .arg(run_->jobsLaunched())
+                            .arg(run_->jobsRunning())
+                            .arg(run_->slots()));
     elapsedLabel_->setText(QStringLiteral("Elapsed: ") + elapsedText(seconds));
     if (!run_->started()) {
         return;

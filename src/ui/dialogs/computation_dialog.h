@@ -31,9 +31,9 @@ class LearningChart;
 struct ComputationOptions {
     // Intervals of the two timers, job limit and seed of the run.
     LearningSettings settings;
-    // Worker threads at once: four lets the greedy and the local-change job of both prior
-    // settings run side by side, as Phase II starts them.
-    std::size_t workerThreads = 4;
+    // Worker threads at once: the run keeps one job under way per thread (at least the four of
+    // Phase II: the greedy and the local-change job of both prior settings).
+    std::size_t workerThreads = machineCores();
     // How often the live view (phase, jobs, elapsed time, chart) is brought up to date.
     std::chrono::milliseconds liveViewInterval{1000};
     // Answers Start would otherwise ask for through the prompter.
@@ -74,6 +74,8 @@ class ComputationDialog : public QDialog {
     QPushButton* startButton() const { return startButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* statusLabel() const { return statusLabel_; }
+    // "Jobs started: N, under way: M (T threads)" of the live view.
+    QLabel* jobsLabel() const { return jobsLabel_; }
     LearningChart* chart() const { return chart_; }
     // "Save Chart...": asks for a file through the prompter and saves the chart there.
     void saveChart();

@@ -1,0 +1,51 @@
+#include "distributed/progress_lines.h"
+
+#include <string>
+
+namespace quillmap::wire {
+
+std::vector<ProgressLine> progressLines(const std::vector<progress::AppendCapture::Append>& appends,
+                                        const std::vector<PriorSetting>& priors,
+                                        const std::filesystem::path& captureFolder) {
+    std::vector<ProgressLine> lines;
+    for (const progress::AppendCapture::Append& append : appends) {
+        for (PriorSetting prior : priors) {
+            if (append.file == progress::climbFile(captureFolder, prior)) {
+                lines.push_back({ProgressLine::File::Climb, prior, append.text});
+            } else if (append.file == progress::changeFile(captureFolder, prior)) {
+                lines.push_back({ProgressLine::File::Change, prior, append.text});
+            }
+        }
+    }
+    return lines;
+}
+
+void appendProgressLines(const std::filesystem::path& folder, const std::set<PriorSetting>& priors,
+                         const std::vector<ProgressLine>& lines) {
+    std::string pending;
+    const ProgressLine* pendingTarget = nullptr;
+    const auto flush = [&] {
+        if (pendingTarget != nullptr) {
+            progress::append(pendingTarget->file == ProgressLine::File::Climb
+                                 ? progress::climbFile(folder, pendingTarget->prior)
+                                 : progress::changeFile(folder, pendingTarget->prior),
+                             pending);
+        }
+        pending.clear();
+        pendingTarget = nullptr;
+    };
+    for (const ProgressLine& line : lines) {
+        if (priors.count(line.prior) == 0) {
+            continue;
+        }
+        if (pendingTarget != nullptr &&
+            (pendingTarget->file != line.file || pendingTarget->prior != line.prior)) {
+            flush();
+        }
+        pendingTarget = &line;
+        pending += line.text;
+    }
+    flush();
+}
+
+}  // namespace quillmap::wire

@@ -30,7 +30,7 @@ struct ClimbOptions {
     bool randomStart = false;
     std::optional<std::uint64_t> seed;
     std::string reestimate;
-    std::optional<std::uint32_t> maxParents;
+    SearchLimits limits;
 };
 
 bool climb(CliContext& context, const ClimbOptions& options) {
@@ -70,7 +70,7 @@ bool climb(CliContext& context, const ClimbOptions& options) {
     job->seed = options.seed;
     job->reestimation = chosenPolicy(options.reestimate)
                             .value_or(defaultReestimationPolicy(net.nodeCount()));
-    job->maxParents = options.maxParents;
+    job->limits = options.limits;
     ResultChannel results;
     const auto started = std::chrono::steady_clock::now();
     greedyWorker(std::move(job), WorkerEnvironment{}, results);
@@ -125,7 +125,7 @@ void addClimbCommand(CLI::App& app, CliContext& context) {
     command->add_flag("--random-start", options->randomStart, "start from a random structure");
     command->add_option("--seed", options->seed, "seed of the random generator");
     addReestimateOption(*command, options->reestimate);
-    addMaxParentsOption(*command, options->maxParents);
+    addSearchLimitOptions(*command, options->limits);
     command->add_option("-o,--output", options->out, "network file to write (.bn)")->required();
     command->callback(
         [&context, options] { runCommand(context, [&] { return climb(context, *options); }); });

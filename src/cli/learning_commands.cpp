@@ -48,7 +48,7 @@ struct RunOptions {
     bool mpi = false;
     std::string workerTimeout = "30s";
     std::string reestimate;
-    std::optional<std::uint32_t> maxParents;
+    SearchLimits limits;
 };
 
 // "30s", "10m", "2h" or plain seconds.
@@ -149,7 +149,7 @@ bool driveLearning(CliContext& context, const RunOptions& options, RunMode mode,
     settings.greedyJobLimit = options.jobsPerPrior;
     settings.seed = options.seed;
     settings.reestimation = chosenPolicy(options.reestimate);
-    settings.maxParents = options.maxParents;
+    settings.limits = options.limits;
     if (mode == RunMode::GreedyLearning) {
         settings.checkpointInterval = parseDuration(options.checkpointEvery);
     }
@@ -315,7 +315,7 @@ void addLearningCommands(CLI::App& app, CliContext& context) {
                             "run seed: on --threads 1 a run that ends by itself writes the same "
                             "files again for the same seed");
         command->add_flag("--yes", options->yes, "answer yes to the rewrite question");
-        addMaxParentsOption(*command, options->maxParents);
+        addSearchLimitOptions(*command, options->limits);
     };
 
     CLI::App* learn = app.add_subcommand(

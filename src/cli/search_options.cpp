@@ -2,6 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
+#include "model/network_file.h"
+
 namespace quillmap {
 
 void addReestimateOption(CLI::App& command, std::string& target) {
@@ -22,12 +26,21 @@ std::optional<ReestimationPolicy> chosenPolicy(const std::string& value) {
     return value.empty() ? std::nullopt : policyNamed(value);
 }
 
-void addMaxParentsOption(CLI::App& command, std::optional<std::uint32_t>& target) {
+void addSearchLimitOptions(CLI::App& command, SearchLimits& target) {
     command
-        .add_option("--max-parents", target,
+        .add_option("--max-parents", target.maxParents,
                     "at most this many parents per gene: moves that would give a gene more are "
                     "not made, random starts stay within it (default: unlimited)")
         ->check(CLI::Range(1u, 1000000u));
+    command
+        .add_option("--max-family-cells", target.maxFamilyCells,
+                    "no gene's table (its states times its parents' states) may pass this many "
+                    "cells: such families are never scored, moved to or drawn, which bounds the "
+                    "memory of the network's tables (default: twice the number of cases, at "
+                    "least " +
+                        std::to_string(kMinDefaultFamilyCells) + "; at most " +
+                        std::to_string(kMaxNetworkCells) + ", what a network file may hold)")
+        ->check(CLI::Range(std::uint64_t{1}, kMaxNetworkCells));
 }
 
 }  // namespace quillmap

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "learning/reestimation_policy.h"
+#include "learning/search_limits.h"
 
 namespace CLI {
 class App;
@@ -20,7 +21,9 @@ void addReestimateOption(CLI::App& command, std::string& target);
 std::optional<ReestimationPolicy> chosenPolicy(const std::string& value);
 
 // --max-parents K: at most K parents per gene in every structure a climb or a random start
-// makes; a value that is not a positive integer is refused by the parser.
-void addMaxParentsOption(CLI::App& command, std::optional<std::uint32_t>& target);
+// makes; --max-family-cells N: no family whose table would pass N cells (default: twice the
+// cases, at least 4 096). A value that is not a positive integer in range is refused by the
+// parser.
+void addSearchLimitOptions(CLI::App& command, SearchLimits& target);
 
 }  // namespace quillmap

@@ -1,5 +1,7 @@
 #include "distributed/job_message.h"
 
+#include "model/network_file.h"
+
 #include "distributed/wire_bytes.h"
 
 namespace quillmap::wire {
@@ -62,7 +64,8 @@ void writeJobFields(ByteWriter& out, const SearchJob& job) {
     out.i32(job.prior);
     out.u8(job.randomStart ? 1 : 0);
     out.u8(static_cast<std::uint8_t>(job.reestimation));
-    out.u32(job.maxParents ? *job.maxParents : 0);  // 0: unlimited
+    out.u32(job.limits.maxParents ? *job.limits.maxParents : 0);  // 0: unlimited
+    out.u64(job.limits.maxFamilyCells ? *job.limits.maxFamilyCells : 0);  // 0: the default
     out.u8(job.seed ? 1 : 0);
     if (job.seed) {
         out.u64(*job.seed);
@@ -89,7 +92,12 @@ std::unique_ptr<SearchJob> readJobFields(ByteReader& in) {
     }
     job->reestimation = static_cast<ReestimationPolicy>(policy);
     if (const std::uint32_t limit = in.u32(); limit != 0) {
-        job->maxParents = limit;
+        job->limits.maxParents = limit;
+    }
+    if (const std::uint64_t cap = in.u64(); cap > kMaxNetworkCells) {
+        throw MalformedMessage("family cell cap past what a network may hold");
+    } else if (cap != 0) {
+        job->limits.maxFamilyCells = cap;
     }
     if (in.flag()) {
         job->seed = in.u64();

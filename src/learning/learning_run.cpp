@@ -121,7 +121,7 @@ void LearningRun::launch(std::unique_ptr<SearchJob> job) {
     std::uint64_t& ordinal = launchesByIdentity_[{job->worker, job->prior}];
     job->seed = jobSeed(runSeed_, job->worker, job->prior, ordinal);
     job->reestimation = reestimation_;
-    job->maxParents = settings_.maxParents;
+    job->limits = settings_.limits;
     ++ordinal;
     ++jobsLaunched_;
     ++running_;
@@ -227,7 +227,8 @@ StartOutcome LearningRun::start(const StartRequest& request) {
     }
     environment_.outputFolder = folder;
     runfiles::prepareOutputFolder(folder, mode_, priors_, percentage_, prompter_);
-    runfiles::writeRunSettings(folder, runSeed_, policyName(reestimation_), settings_.maxParents);
+    runfiles::writeRunSettings(folder, runSeed_, policyName(reestimation_), settings_.limits,
+                               baseNet_->caseTable ? baseNet_->caseTable->caseCount() : 0);
     if (imported) {
         // The prior folders may just have been emptied: put the imported networks back on
         // disk now rather than at the first checkpoint.

@@ -37,8 +37,8 @@ struct LearningSettings {
     // When greedy and local-change jobs with missing values estimate their parameters again;
     // unset: each move up to kEachMoveNodeLimit nodes, structural EM above.
     std::optional<ReestimationPolicy> reestimation;
-    // At most this many parents per node in every structure the run makes; unlimited when unset.
-    std::optional<std::uint32_t> maxParents;
+    // The parent limit and family cell cap of every structure the run makes.
+    SearchLimits limits;
 };
 
 // What the person pressing "Start" gives. An unset answer or folder is asked through the
@@ -113,10 +113,10 @@ class LearningRun {
             reestimation_ = policy;
         }
     }
-    // Chooses the parent limit of the run's jobs (unset: unlimited); only before Start.
-    void setMaxParents(std::optional<std::uint32_t> limit) {
+    // Chooses the parent limit and family cell cap of the run's jobs; only before Start.
+    void setLimits(const SearchLimits& limits) {
         if (!started_) {
-            settings_.maxParents = limit;
+            settings_.limits = limits;
         }
     }
     const CanvasNet& baseNet() const { return *baseNet_; }

@@ -30,8 +30,10 @@ Addition addEdge(BayesNet& net, BnNode& from, BnNode& to) {
 }  // namespace
 
 bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel,
-                        std::optional<std::uint32_t> maxParents) {
+                        const SearchLimits& limits) {
     net.deleteAllEdges();
+    const std::uint64_t cellCap =
+        limits.familyCellCap(net.caseTable ? net.caseTable->caseCount() : 0);
     const PartialOrderIndex order(net);
     // Root nodes first (each one met goes to the front), then the others in container order.
     std::deque<BnNode*> list;
@@ -59,8 +61,10 @@ bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel
             const auto i = static_cast<std::size_t>(randomInt(0, static_cast<std::int64_t>(n) - 1));
             const auto k = static_cast<std::size_t>(
                 randomInt(static_cast<std::int64_t>(roots), static_cast<std::int64_t>(n) - 1));
-            // A node at the parent limit takes no more random parents: a skipped attempt.
-            const bool full = maxParents && list[k]->inList().size() >= *maxParents;
+            // A node at the parent limit or the cell cap takes no more random parents: a
+            // skipped attempt.
+            const bool full = limits.parentsFull(list[k]->inList().size()) ||
+                              list[k]->familyCells(list[i]) > cellCap;
             if (i == k || list[i]->noChildren() || full ||
                 order.forbids(*list[i], *list[k], EdgeChange::AddEdge)) {
                 ++skipped;

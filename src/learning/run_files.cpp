@@ -91,12 +91,15 @@ std::filesystem::path runSettingsFile(const std::filesystem::path& run) {
 }
 
 void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
-                      std::string_view reestimation, std::optional<std::uint32_t> maxParents) {
+                      std::string_view reestimation, const SearchLimits& limits,
+                      std::uint64_t cases) {
+    const std::optional<std::uint32_t> maxParents = limits.maxParents;
     progress::truncate(runSettingsFile(run));
     progress::append(runSettingsFile(run),
                      "seed\t" + std::to_string(seed) + "\nreestimate\t" + std::string(reestimation) +
                          "\nmax-parents\t" +
                          (maxParents ? std::to_string(*maxParents) : std::string("unlimited")) +
+                         "\nmax-family-cells\t" + std::to_string(limits.familyCellCap(cases)) +
                          "\n");
 }
 

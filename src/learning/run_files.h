@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/prompter.h"
+#include "learning/search_limits.h"
 #include "model/bayes_net.h"
 #include "model/stored_network.h"
 
@@ -34,11 +35,12 @@ void prepareOutputFolder(const std::filesystem::path& run, RunMode mode,
                          Prompter& prompter);
 
 // "~run.txt": what a run needs to be repeated, one "name<TAB>value" line each: the run seed
-// (every job's seed derives from it), the re-estimation policy and the parent limit
-// ("unlimited" when none).
+// (every job's seed derives from it), the re-estimation policy, the parent limit ("unlimited"
+// when none) and the family cell cap in force for data of `cases` cases.
 std::filesystem::path runSettingsFile(const std::filesystem::path& run);
 void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
-                      std::string_view reestimation, std::optional<std::uint32_t> maxParents);
+                      std::string_view reestimation, const SearchLimits& limits,
+                      std::uint64_t cases);
 
 // The four header lines of "~bothgood.txt".
 std::string bothGoodHeader(double fraction);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "learning/reestimation_policy.h"
+#include "learning/search_limits.h"
 #include "model/bayes_net.h"
 #include "model/stored_network.h"
 
@@ -37,8 +38,8 @@ struct SearchJob {
     std::optional<std::uint64_t> seed;
     // When a climb or a local-change job with missing values estimates its parameters again.
     ReestimationPolicy reestimation = ReestimationPolicy::EachMove;
-    // At most this many parents per node in the structures the job makes; unlimited when unset.
-    std::optional<std::uint32_t> maxParents;
+    // The parent limit and family cell cap of the structures the job makes.
+    SearchLimits limits;
 
     // Out, for the command line: where the climb ended and how many moves it applied.
     std::optional<StoredNetwork> finalStructure;

@@ -44,7 +44,7 @@ class StructuralEmClimb {
         keep(true);
         estimated_ = {mirror_.snapshot(*net_), net_->currentScore};
         search_.setImprovingMovesOnly(true);
-        search_.setMaxParents(job_.maxParents);
+        search_.setLimits(job_.limits);
         // The climb reads its scores from the statsNet's cases and parameters and rebuilds
         // every table before it estimates: the tables of passing structures are never read.
         search_.setTablesFollowMoves(false);

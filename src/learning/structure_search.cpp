@@ -27,7 +27,7 @@ std::vector<char> missingByNode(const BayesNet& net, char other) {
 
 }  // namespace
 
-StructureSearch::StructureSearch(BayesNet& net) : net_(net), order_(net) {}
+StructureSearch::StructureSearch(BayesNet& net) : net_(net), order_(net) { resolveCellCap(); }
 
 void StructureSearch::useStatsNet(const BayesNet& statsNet) {
     statsNet_ = &statsNet;
@@ -35,6 +35,17 @@ void StructureSearch::useStatsNet(const BayesNet& statsNet) {
     parameterScores_.clear();
     statsMissing_ = missingByNode(statsNet, 1);
     ++statsGeneration_;
+    resolveCellCap();
+}
+
+void StructureSearch::setLimits(const SearchLimits& limits) {
+    limits_ = limits;
+    resolveCellCap();
+}
+
+void StructureSearch::resolveCellCap() {
+    const BayesNet& counted = statsNet_ != nullptr ? *statsNet_ : net_;
+    cellCap_ = limits_.familyCellCap(counted.caseTable ? counted.caseTable->caseCount() : 0);
 }
 
 void StructureSearch::clearMoves() {
@@ -152,7 +163,7 @@ StructureSearch::CachedScore StructureSearch::computeFamily(ElementId childId, P
         cells = v.stateCount != 0 && cells <= kMaxCellCount / v.stateCount ? cells * v.stateCount
                                                                            : kMaxCellCount + 1;
     }
-    known = known && cells <= kMaxSearchFamilyCells;
+    known = known && cells <= cellCap_;
     if (known) {
         family_.push_back(child->variable());
     }
@@ -241,14 +252,14 @@ std::optional<StructureSearch::CachedScore> StructureSearch::rowScore(const Cand
     rowVariables_.clear();
     for (ElementId id : row.parents) {
         const BnNode* parent = net_.findBnNode(id);
-        if (parent == nullptr || parent->stateCount() == 0 || cells > kMaxSearchFamilyCells) {
+        if (parent == nullptr || parent->stateCount() == 0 || cells > cellCap_) {
             return std::nullopt;
         }
         observed = observed && countedInEveryCase(id);
         cells *= parent->stateCount();
         rowVariables_.push_back(parent->variable());
     }
-    if (cells > kMaxSearchFamilyCells) {
+    if (cells > cellCap_) {
         return CachedScore{std::nullopt, true};  // as computeFamily: no move for such a family
     }
     if (!counter_->rowFits(childId, row.parents) &&
@@ -632,7 +643,8 @@ ApplyResult StructureSearch::predictApply(const Move& move) {
     switch (move.kind) {
         case MoveKind::AddEdge: {
             if (to->noParents() || forbids(*from, *to, MoveKind::AddEdge) || from->noChildren() ||
-                edgeBetween(*from, *to) != nullptr || atParentLimit(*to)) {
+                edgeBetween(*from, *to) != nullptr || atParentLimit(*to) ||
+                passesCellCap(*to, *from)) {
                 return ApplyResult::Rejected;
             }
             if (additionClosesCycle(from->id(), to->id())) {
@@ -649,7 +661,8 @@ ApplyResult StructureSearch::predictApply(const Move& move) {
         case MoveKind::ReverseEdge: {
             const GraphEdge* edge = edgeBetween(*from, *to);
             if (from->noParents() || forbids(*from, *to, MoveKind::ReverseEdge) ||
-                edge == nullptr || to->noChildren() || atParentLimit(*from)) {
+                edge == nullptr || to->noChildren() || atParentLimit(*from) ||
+                passesCellCap(*from, *to)) {
                 return ApplyResult::Rejected;
             }
             if (reversalClosesCycle(*from, *to)) {

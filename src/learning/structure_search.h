@@ -11,23 +11,22 @@
 #include "learning/ancestor_index.h"
 #include "learning/family_score_cache.h"
 #include "learning/move.h"
+#include "learning/search_limits.h"
 #include "model/bayes_net.h"
 #include "model/partial_order.h"
 #include "model/stored_network.h"
 
 namespace quillmap {
 
-inline constexpr std::uint64_t kMaxSearchFamilyCells = std::uint64_t{1} << 20;
-
 // Hill-climbing moves on one network: every admissible single-edge change scored by its family
 // score deltas, kept in a heap that is brought up to date after each applied move, and the move
 // to apply chosen with random ties. Family counts come from a second network (statsNet, a copy
 // made at the last parameter re-estimation), whose parameters fill in missing values.
 //
-// A candidate family whose table would have more than kMaxSearchFamilyCells cells produces no
-// move: with little data some priors keep rewarding parents, and every applied move would then
-// build seven tables of millions of cells for one node (memory and time without bound, and no
-// stop request between them).
+// A candidate family whose table would have more cells than the limits' cap (by default twice
+// the cases, see SearchLimits) produces no move: with little data, or data of many states,
+// some priors keep rewarding parents, and the network's tables would then grow to millions of
+// cells a node (memory and time without bound, and files no reader takes).
 //
 // Family scores are cached by child and parent set. A score whose counts did not need any
 // posterior (every counted case observed the whole family) does not depend on the parameters
@@ -63,9 +62,11 @@ class StructureSearch {
     void setTablesFollowMoves(bool follow) { tablesFollowMoves_ = follow; }
     // Keep only moves with a positive delta in the heap (see above); off by default.
     void setImprovingMovesOnly(bool only) { improvingOnly_ = only; }
-    // At most this many parents per node: a move that would give a node more is neither
-    // proposed nor applied. Unlimited when unset (the default).
-    void setMaxParents(std::optional<std::uint32_t> limit) { maxParents_ = limit; }
+    // The parent limit and family cell cap: a move that would pass either is neither proposed
+    // nor applied. No parent limit and the default cap unless set.
+    void setLimits(const SearchLimits& limits);
+    // The cap in force: the limits' cap for the cases of the statsNet (or the network).
+    std::uint64_t familyCellCap() const { return cellCap_; }
     // The (fromId, toId) pairs whose addition was found to close a cycle, by child id.
     std::vector<BlockedPairList::Pair> addBlockedPairs() const;
     BlockedPairList& reverseBlocked() { return reverseBlocked_; }
@@ -192,11 +193,18 @@ class StructureSearch {
 
     // The node has as many parents as the limit allows.
     bool atParentLimit(const BnNode& node) const {
-        return maxParents_ && node.inList().size() >= *maxParents_;
+        return limits_.parentsFull(node.inList().size());
     }
+    // The child's table would pass the cap with joining as one more parent.
+    bool passesCellCap(const BnNode& child, const BnNode& joining) const {
+        return child.familyCells(&joining) > cellCap_;
+    }
+    // Sets cellCap_ from the limits and the cases that the scores count.
+    void resolveCellCap();
 
     bool improvingOnly_ = false;
-    std::optional<std::uint32_t> maxParents_;
+    SearchLimits limits_;
+    std::uint64_t cellCap_ = kMinDefaultFamilyCells;
     bool tablesFollowMoves_ = true;
     bool rebuild(BnNode& node) { return !tablesFollowMoves_ || node.rebuildTables(); }
     std::vector<CandidateRow> rows_;                      // by child id
@@ -215,10 +223,10 @@ class StructureSearch {
 };
 
 // Replaces the network's edges by a random admissible structure (required edges of the partial
-// order first; no node given more than maxParents parents by a random edge) and re-estimates
-// its parameters with EM stoppable at abortLevel.
+// order first; no random edge takes a family past the limits, the cap taken for the network's
+// cases) and re-estimates its parameters with EM stoppable at abortLevel.
 bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel,
-                        std::optional<std::uint32_t> maxParents = std::nullopt);
+                        const SearchLimits& limits = {});
 
 // The network has exactly the edges of the stored structure.
 bool sameStructure(const BayesNet& net, const StoredNetwork& stored);

@@ -65,7 +65,7 @@ std::unique_ptr<BayesNet> copyForJob(SearchJob& job, std::size_t minimumNodes) {
 // randomizeStructure for a job: a failure with a reason is kept in the job.
 bool randomizeFor(SearchJob& job, BayesNet& net, const StopFlag& stop) {
     try {
-        return randomizeStructure(net, stop, kWorkerAbort, job.maxParents);
+        return randomizeStructure(net, stop, kWorkerAbort, job.limits);
     } catch (const UserError& error) {
         job.failure = error.what();
         return false;

@@ -187,7 +187,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
 
     StructureSearch search(*net);
     search.setImprovingMovesOnly(true);
-    search.setMaxParents(job->maxParents);
+    search.setLimits(job->limits);
     search.useStatsNet(*statsNet);
     std::deque<StoredNetwork> recent;
     int sinceReestimation = 0;
@@ -358,7 +358,7 @@ void localChangeWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& 
     std::vector<double> trace;
     std::unique_ptr<BayesNet> statsNet = copyOf(*net);
     StructureSearch search(*net);
-    search.setMaxParents(job->maxParents);
+    search.setLimits(job->limits);
     if (statsNet) {
         search.useStatsNet(*statsNet);
         search.evaluateAll(stop, kWorkerAbort);

@@ -1,5 +1,7 @@
 #include "model/bn_node.h"
 
+#include <algorithm>
+
 namespace quillmap {
 
 std::vector<BnNode*> BnNode::parentNodes() const {
@@ -28,6 +30,21 @@ std::vector<Variable> BnNode::familyList() const {
     }
     family.push_back(variable());
     return family;
+}
+
+std::uint64_t BnNode::familyCells(const BnNode* joining) const {
+    std::uint64_t cells = std::max<std::uint64_t>(stateCount(), 1);
+    const auto multiply = [&cells](std::uint64_t factor) {
+        factor = std::max<std::uint64_t>(factor, 1);
+        cells = cells > kSaturatedCells / factor ? kSaturatedCells : cells * factor;
+    };
+    for (const GraphEdge* edge : inList()) {
+        multiply(static_cast<const BnNode*>(edge->from())->stateCount());
+    }
+    if (joining != nullptr) {
+        multiply(joining->stateCount());
+    }
+    return cells;
 }
 
 bool BnNode::copyPropertiesFrom(const BnNode& source) {

@@ -37,6 +37,10 @@ class BnNode : public GraphNode {
     std::vector<BnNode*> childNodes() const;
     // The family as table variables: the parents in parent-edge order, then the node.
     std::vector<Variable> familyList() const;
+    // Cells of the node's table, with `joining` as one more parent when given; saturates at
+    // kSaturatedCells, so that no product overflows.
+    static constexpr std::uint64_t kSaturatedCells = std::uint64_t{1} << 62;
+    std::uint64_t familyCells(const BnNode* joining = nullptr) const;
 
     // Copies every property but the id and the edges: flags, name, states, type, limits,
     // linear-parent flag, a clone of the discretizer and deep copies of the tables that

@@ -26,7 +26,6 @@ constexpr const char* kNodeRefused = "Error occurs during contructing nodes.";
 constexpr const char* kMalformed = "Error in the network file";
 
 constexpr int kScorePrecision = 30;
-constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
 
 template <typename Integer>
 void appendInteger(std::string& text, Integer value) {
@@ -63,8 +62,8 @@ void appendNodeBlock(std::string& text, const BnNode& node, int precision) {
     text += "\n\n";
 }
 
-void writeParentBlock(std::ostream& out, std::string& text, const BnNode& node, int precision) {
-    text.clear();
+// The node's parents and expert CPD as text.
+void appendParentBlock(std::string& text, const BnNode& node, int precision) {
     appendInteger(text, node.id());
     text += ' ';
     appendInteger(text, node.inList().size());
@@ -75,13 +74,45 @@ void writeParentBlock(std::ostream& out, std::string& text, const BnNode& node, 
         appendGeneral(text, static_cast<double>(edge->weight()), precision);
         text += '\n';
     }
-    if (!node.tables.expertCpd) {
+    if (node.tables.expertCpd) {
+        node.tables.expertCpd->appendText(text, precision);
+    } else {
         text += "0\n\n";  // no table to store: the empty table's form
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (node.tables.expertCpd) {
-        node.tables.expertCpd->writeText(out);
+}
+
+std::string cellsText(std::uint64_t cells) {
+    return std::to_string(cells) + (cells == 1 ? " cell" : " cells");
+}
+
+// The tables of the network hold at most kMaxNetworkCells cells, so that the file reads back.
+void checkTableCells(const CanvasNet& net) {
+    std::uint64_t total = 0;
+    const BnNode* largest = nullptr;
+    for (const BnNode* node : net.bnNodes()) {
+        const std::uint64_t cells = node->familyCells();
+        total = std::min(total + cells, BnNode::kSaturatedCells);
+        if (largest == nullptr || cells > largest->familyCells()) {
+            largest = node;
+        }
     }
+    if (total > kMaxNetworkCells) {
+        throw UserError(std::string(kSaveFailed) + ": the tables of the network hold " +
+                        cellsText(total) + " (node " + largest->name + " alone " +
+                        cellsText(largest->familyCells()) + "), more than the " +
+                        std::to_string(kMaxNetworkCells) + " a network file may hold");
+    }
+}
+
+// Writes text to out, counting the bytes of the file so far.
+void writeCounted(std::ostream& out, const std::string& text, std::uint64_t& written) {
+    written += text.size();
+    if (written > kMaxNetworkFileBytes) {
+        throw UserError(std::string(kSaveFailed) + ": the network file would pass " +
+                        std::to_string(kMaxNetworkFileBytes >> 20) +
+                        " MiB, more than a network file may hold");
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // Reads the tokens of a network, turning every malformed or missing token into the file error.
@@ -97,6 +128,9 @@ class NetworkReader {
         }
         if (!net.idsCompact()) {
             fail();
+        }
+        for (const BnNode* node : net.bnNodes()) {
+            cells_ += node->familyCells();
         }
         for (std::uint32_t i = 0; i < nodeCount; ++i) {
             readParents(net);
@@ -218,33 +252,28 @@ class NetworkReader {
             if (parent == nullptr || (std::isfinite(weight) && std::fabs(weight) > FLT_MAX)) {
                 fail();
             }
-            // The node's CPD, rebuilt with this parent, must still be spelt out in the text.
-            if (!textHolds(familyCellsWith(*node, *parent))) {
+            // The node's CPD, rebuilt with this parent, must still be spelt out in the text, and
+            // the tables must stay within what a network may hold, before it is built.
+            const std::uint64_t before = node->familyCells();
+            const std::uint64_t after = node->familyCells(parent);
+            if (cells_ - before + after > kMaxNetworkCells) {
+                throw UserError(std::string(kMalformed) + ": the table of node " + node->name +
+                                " would hold " + cellsText(after) + ", and the tables of a " +
+                                "network may hold at most " + cellsText(kMaxNetworkCells) +
+                                " in all");
+            }
+            if (!textHolds(after)) {
                 fail();
             }
             auto edge = std::make_unique<CanvasEdge>(static_cast<float>(weight), 0.1, true);
             if (edge->setTo(node) && edge->setFrom(parent)) {
                 addNetworkEdge(net, std::move(edge));
             }
+            cells_ = cells_ - before + node->familyCells();
         }
         if (!node->tables.expertCpd || !node->tables.expertCpd->readText(in_)) {
             fail();
         }
-    }
-
-    // Cells of the node's table once parent joins its family; saturates past any text size.
-    static std::uint64_t familyCellsWith(const BnNode& node, const BnNode& parent) {
-        constexpr std::uint64_t kBeyond = std::uint64_t{1} << 62;
-        std::uint64_t cells = std::max<std::uint64_t>(node.stateCount(), 1);
-        auto multiply = [&](std::uint64_t factor) {
-            factor = std::max<std::uint64_t>(factor, 1);
-            cells = cells > kBeyond / factor ? kBeyond : cells * factor;
-        };
-        for (const BnNode* member : node.parentNodes()) {
-            multiply(member->stateCount());
-        }
-        multiply(parent.stateCount());
-        return cells;
     }
 
     // The cache comes back in the order it was written, and an unset current score is not
@@ -266,6 +295,7 @@ class NetworkReader {
     }
 
     TokenReader& in_;
+    std::uint64_t cells_ = 0;  // of every node's table as the edges read so far make it
 };
 
 }  // namespace
@@ -287,16 +317,20 @@ void writeNetwork(std::ostream& out, CanvasNet& net) {
     if (!compacted || !namesReadBack) {
         throw UserError(kSaveFailed);
     }
+    checkTableCells(net);
     const int precision = static_cast<int>(out.precision());
+    std::uint64_t written = 0;
     std::string text = "1\n";
     appendInteger(text, net.nodeCount());
     text += '\n';
     for (const BnNode* node : net.bnNodes()) {
         appendNodeBlock(text, *node, precision);
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    writeCounted(out, text, written);
     for (const BnNode* node : net.bnNodes()) {
-        writeParentBlock(out, text, *node, precision);
+        text.clear();
+        appendParentBlock(text, *node, precision);
+        writeCounted(out, text, written);
     }
 
     text.clear();
@@ -313,7 +347,7 @@ void writeNetwork(std::ostream& out, CanvasNet& net) {
         appendGeneral(text, entry.score, kScorePrecision);
         text += '\n';
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    writeCounted(out, text, written);
 }
 
 void readNetwork(TokenReader& in, CanvasNet& net) {
@@ -334,7 +368,7 @@ std::unique_ptr<CanvasNet> readNetworkFile(const std::filesystem::path& path) {
     constexpr std::size_t kChunk = 64 * 1024;
     std::string chunk(kChunk, '\0');
     while (in.read(chunk.data(), kChunk) || in.gcount() > 0) {
-        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxFileBytes) {
+        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxNetworkFileBytes) {
             throw UserError(kMalformed);
         }
         text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));

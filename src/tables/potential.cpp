@@ -381,8 +381,13 @@ bool Potential::renameVariable(VariableId oldId, VariableId newId) {
 }
 
 void Potential::writeText(std::ostream& out) const {
-    const int precision = static_cast<int>(out.precision());
-    std::string text = std::to_string(values_.size());
+    std::string text;
+    appendText(text, static_cast<int>(out.precision()));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void Potential::appendText(std::string& text, int precision) const {
+    text += std::to_string(values_.size());
     text += '\n';
     text.reserve(text.size() + values_.size() * 9 + 1);
     for (double v : values_) {
@@ -390,7 +395,6 @@ void Potential::writeText(std::ostream& out) const {
         text += ' ';
     }
     text += '\n';
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool Potential::readText(TokenReader& in) {

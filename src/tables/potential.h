@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ostream>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,8 @@ class Potential {
     // Cell count, a line feed, every value followed by a blank, a line feed; numbers in the
     // stream's precision, in general notation.
     void writeText(std::ostream& out) const;
+    // The same text appended, numbers in the given precision.
+    void appendText(std::string& text, int precision) const;
     // Reads a count and that many values; the count must equal the cell count. On any failure
     // the values are left unchanged.
     bool readText(TokenReader& in);

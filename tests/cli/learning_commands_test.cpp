@@ -87,7 +87,7 @@ TEST(LearnCommand, ARunWithinItsTimeLimitLeavesACompleteFolder) {
     }
     // What repeats the run: its seed and its re-estimation policy (each move at six genes).
     EXPECT_EQ(readFile(out / "~run.txt"),
-              "seed\t1\nreestimate\teach-move\nmax-parents\tunlimited\n");
+              "seed\t1\nreestimate\teach-move\nmax-parents\tunlimited\nmax-family-cells\t4096\n");
     expectWellFormed(out, e.nodes);
 
     // Continuing imports the networks and goes on in the same folder.
@@ -275,6 +275,19 @@ TEST(LearnCommand, RefusesInvalidInput) {
              {e.learn({"--max-parents", "two"}),
               "--max-parents: Value two not in range 1 to 1000000\nRun with --help for more "
               "information.\n"},
+             {e.learn({"--max-family-cells", "0"}),
+              "--max-family-cells: Value 0 not in range 1 to 16777216\nRun with --help for more "
+              "information.\n"},
+             {e.learn({"--max-family-cells", "-4096"}),
+              "--max-family-cells: Value -4096 not in range 1 to 16777216\nRun with --help for "
+              "more information.\n"},
+             {e.learn({"--max-family-cells", "16777217"}),
+              "--max-family-cells: Value 16777217 not in range 1 to 16777216\nRun with --help "
+              "for more information.\n"},
+             {{"climb", "--network", "net.bn", "--data", e.data, "-o", "out.bn",
+               "--max-family-cells", "lots"},
+              "--max-family-cells: Value lots not in range 1 to 16777216\nRun with --help for "
+              "more information.\n"},
              {{"randomize", "--network", "net.bn", "--data", e.data, "--out", "out", "--count",
                "0"},
               "Input is not valid\n"},

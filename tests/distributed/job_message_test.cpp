@@ -30,7 +30,8 @@ SearchJob localChangeJob() {
     job.randomStart = true;
     job.seed = 0xFEDCBA9876543210ull;
     job.reestimation = ReestimationPolicy::Converged;
-    job.maxParents = 3;
+    job.limits.maxParents = 3;
+    job.limits.maxFamilyCells = 5000000;
     job.bestByPrior = {{0, -120.25}, {5, kUnsetScore}};
     job.stored.push_back(
         structure({{1, 2}, {3, 2}, {4294967295u, 1}}, {{5, -10.5}, {0, -11.0}}, 5));
@@ -71,7 +72,8 @@ TEST(JobMessage, AJobComesBackAsItWent) {
     EXPECT_TRUE(decoded.job->randomStart);
     EXPECT_EQ(decoded.job->seed, job.seed);
     EXPECT_EQ(decoded.job->reestimation, ReestimationPolicy::Converged);
-    EXPECT_EQ(decoded.job->maxParents, std::optional<std::uint32_t>(3));
+    EXPECT_EQ(decoded.job->limits.maxParents, std::optional<std::uint32_t>(3));
+    EXPECT_EQ(decoded.job->limits.maxFamilyCells, std::optional<std::uint64_t>(5000000));
     EXPECT_EQ(decoded.job->bestByPrior, job.bestByPrior);
     ASSERT_EQ(decoded.job->stored.size(), 1u);
     expectSameStructure(decoded.job->stored[0], job.stored[0]);
@@ -155,17 +157,18 @@ TEST(JobMessage, EveryTruncationIsRefused) {
 }
 
 // Offsets in the encoding of an empty unseeded greedy job: magic 4, id 8, kind 1, prior 4,
-// random start 1, re-estimation policy 1, parent limit 4, seed flag 1, best count 4, structure
-// count 4.
+// random start 1, re-estimation policy 1, parent limit 4, family cell cap 8, seed flag 1, best
+// count 4, structure count 4.
 constexpr std::size_t kKindAt = 12;
 constexpr std::size_t kRandomStartAt = 17;
 constexpr std::size_t kPolicyAt = 18;
-constexpr std::size_t kBestCountAt = 24;
-constexpr std::size_t kStoredCountAt = 28;
+constexpr std::size_t kCellCapAt = 23;
+constexpr std::size_t kBestCountAt = 32;
+constexpr std::size_t kStoredCountAt = 36;
 
 TEST(JobMessage, CorruptFieldsAreRefused) {
     const std::vector<std::uint8_t> empty = wire::encodeJob(0, SearchJob{});
-    ASSERT_EQ(empty.size(), 32u);
+    ASSERT_EQ(empty.size(), 40u);
     struct Case {
         const char* what;
         std::size_t at;
@@ -176,6 +179,7 @@ TEST(JobMessage, CorruptFieldsAreRefused) {
              {"worker kind", kKindAt, {3}},
              {"random start flag", kRandomStartAt, {2}},
              {"re-estimation policy", kPolicyAt, {2}},
+             {"family cell cap past what a network holds", kCellCapAt, {1, 0, 0, 1}},
              {"huge best count", kBestCountAt, {0xFF, 0xFF, 0xFF, 0xFF}},
              {"best count one", kBestCountAt, {1}},
              {"huge structure count", kStoredCountAt, {0xFF, 0xFF, 0xFF, 0xFF}},

@@ -24,6 +24,40 @@ TEST(PlantedNetwork, HasTheRealisticDensityAndAcyclicParents) {
     EXPECT_NEAR(mean, 1.7, 0.1);
 }
 
+TEST(PlantedNetwork, MixedStatesSizeEveryTableAndValueByTheNodesOwnCount) {
+    const PlantedNetwork truth = PlantedNetwork::drawMixedStates(300, 7, 2, 4);
+    std::vector<std::size_t> seen(5, 0);
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        const std::uint32_t k = truth.states[i];
+        ASSERT_GE(k, 2u);
+        ASSERT_LE(k, 4u);
+        ++seen[k];
+        std::size_t rows = 1;
+        for (std::uint32_t p : truth.parents[i]) {
+            rows *= truth.states[p];
+        }
+        ASSERT_EQ(truth.cpds[i].size(), rows * k) << i;
+        // Each value lies between the limits that bound its state.
+        const std::vector<double> limits = truth.stateLimits(i);
+        ASSERT_EQ(limits.size(), k - 1);
+        for (std::uint32_t s = 0; s < k; ++s) {
+            const double value = truth.stateValue(i, s);
+            EXPECT_TRUE(s == 0 || value > limits[s - 1]) << i << " " << s;
+            EXPECT_TRUE(s + 1 == k || value < limits[s]) << i << " " << s;
+        }
+    }
+    EXPECT_GT(seen[2], 50u);
+    EXPECT_GT(seen[3], 50u);
+    EXPECT_GT(seen[4], 50u);
+    const PlantedCases cases = truth.sample(200, 8);
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        for (StateCode code : cases.byNode[i]) {
+            ASSERT_GE(code, 1);
+            ASSERT_LE(static_cast<std::uint32_t>(code), truth.states[i]);
+        }
+    }
+}
+
 TEST(PlantedNetwork, SampledFrequenciesFollowTheCpd) {
     const PlantedNetwork truth = PlantedNetwork::draw(4, 11);
     const PlantedCases cases = truth.sample(40000, 3);

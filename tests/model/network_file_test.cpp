@@ -281,6 +281,61 @@ TEST(ReadNetwork, FamilyLargerThanTheTextIsRefusedBeforeItIsBuilt) {
     EXPECT_EQ(readError(text), kMalformed);
 }
 
+// Two nodes of 4 097 states, the second with the first as its parent: 16 785 409 cells, more
+// than a network may hold. Its text need not spell the table out: the limit comes first.
+std::string twoWideNodes() {
+    std::string states;
+    for (int s = 0; s < 4097; ++s) {
+        states += "s" + std::to_string(s) + " ";
+    }
+    std::string text = "1\n2\n";
+    for (int i = 1; i <= 2; ++i) {
+        text += "0 0\n" + std::to_string(i) + " N" + std::to_string(i) + " 0 0 0\n4097\n" +
+                states + "\n0\n\n2\n\n";
+    }
+    return text;
+}
+
+TEST(ReadNetwork, TablesPastWhatANetworkMayHoldAreRefusedByName) {
+    std::string rootTable = "1 0\n4097\n";
+    for (int s = 0; s < 4097; ++s) {
+        rootTable += "1 ";
+    }
+    EXPECT_EQ(readError(twoWideNodes() + rootTable + "\n2 1\n1 0\n16785409\n0.5 \n"),
+              std::string(kMalformed) +
+                  ": the table of node N2 would hold 16785409 cells, and the tables of a network "
+                  "may hold at most 16777216 cells in all");
+}
+
+// The writer refuses what the reader would, and writes nothing.
+TEST(WriteNetwork, TablesPastWhatANetworkMayHoldFailTheSave) {
+    std::string text = twoWideNodes();
+    for (int i = 1; i <= 2; ++i) {
+        text += std::to_string(i) + " 0\n4097\n";
+        for (int s = 0; s < 4097; ++s) {
+            text += "1 ";
+        }
+        text += "\n";
+    }
+    auto net = read(text + "0\n0 0\n");
+    ASSERT_EQ(net->nodeCount(), 2u);
+    // The edge alone, without the table it would rebuild.
+    auto edge = std::make_unique<CanvasEdge>();
+    ASSERT_TRUE(edge->setTo(net->findByName("N2")));
+    ASSERT_TRUE(edge->setFrom(net->findByName("N1")));
+    net->addEdge(std::move(edge));
+    std::ostringstream out;
+    try {
+        writeNetwork(out, *net);
+        FAIL() << "no failure";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(),
+                     "fail on save: the tables of the network hold 16789506 cells (node N2 alone "
+                     "16785409 cells), more than the 16777216 a network file may hold");
+    }
+    EXPECT_TRUE(out.str().empty());
+}
+
 TEST(ReadNetwork, EmbeddedNetworkLeavesTheRestUnread) {
     CanvasNet source;
     add(source, "A", 0, 0);

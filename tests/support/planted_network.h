@@ -4,10 +4,12 @@
 //
 // PlantedNetwork keeps a planted structure as plain arrays, which samples thousands of genes
 // quickly: a random DAG (each node 0 to 3 parents, about 1.7 on average, every node with 3
-// states), random CPDs strong enough that the data carry the structure, and cases drawn from it
-// by forward sampling. The same draw gives the network in every form a test needs.
+// states, or 2 to 4 states drawn per node), random CPDs strong enough that the data carry the
+// structure, and cases drawn from it by forward sampling. The same draw gives the network in
+// every form a test needs.
 //
 //   PlantedNetwork truth = PlantedNetwork::draw(500, seed);
+//   PlantedNetwork mixed = PlantedNetwork::drawMixedStates(724, seed, 2, 4);
 //   PlantedCases cases = truth.sample(200, seed, 0.05);   // 5 % of values missing
 //   auto net = truth.emptyNetwork(cases);                 // the nodes, no edges, cases bound
 //   auto planted = truth.plantedStructure(cases, PlantedCpds::Working);  // the truth itself
@@ -48,7 +50,9 @@ struct PlantedNetwork {
 
     // parents[i]: indices of node i's parents, all smaller than i.
     std::vector<std::vector<std::uint32_t>> parents;
-    // cpds[i]: kStates probabilities per parent configuration (first parent varies slowest).
+    // states[i]: node i's state count.
+    std::vector<std::uint32_t> states;
+    // cpds[i]: states[i] probabilities per parent configuration (first parent varies slowest).
     std::vector<std::vector<double>> cpds;
 
     std::size_t size() const { return parents.size(); }
@@ -63,13 +67,33 @@ struct PlantedNetwork {
 
     // Parent counts 0, 1, 2, 3 with probabilities 0.1, 0.3, 0.4, 0.2 (mean 1.7), parents drawn
     // uniformly among earlier nodes; each CPD row from a Dirichlet with concentration 0.5,
-    // which makes most rows clearly skewed.
+    // which makes most rows clearly skewed. Every node has kStates states.
     static PlantedNetwork draw(std::size_t n, std::uint64_t seed) {
+        return drawWithStates(std::vector<std::uint32_t>(n, kStates), seed);
+    }
+
+    // The same density, each node's state count drawn uniformly from minStates..maxStates (as
+    // in the benchmark networks of the structure-learning literature).
+    static PlantedNetwork drawMixedStates(std::size_t n, std::uint64_t seed,
+                                          std::uint32_t minStates, std::uint32_t maxStates) {
+        std::mt19937_64 rng(seed ^ 0x5eed5a7e5ull);
+        std::uniform_int_distribution<std::uint32_t> count(minStates, maxStates);
+        std::vector<std::uint32_t> states(n);
+        for (std::uint32_t& k : states) {
+            k = count(rng);
+        }
+        return drawWithStates(std::move(states), seed);
+    }
+
+    static PlantedNetwork drawWithStates(std::vector<std::uint32_t> stateCounts,
+                                         std::uint64_t seed) {
+        const std::size_t n = stateCounts.size();
         std::mt19937_64 rng(seed);
         std::discrete_distribution<int> parentCount({0.1, 0.3, 0.4, 0.2});
         std::gamma_distribution<double> gamma(0.5, 1.0);
         PlantedNetwork net;
         net.parents.resize(n);
+        net.states = std::move(stateCounts);
         net.cpds.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const auto wanted =
@@ -83,23 +107,59 @@ struct PlantedNetwork {
                 }
             }
             std::size_t rows = 1;
-            for (std::size_t k = 0; k < chosen.size(); ++k) {
-                rows *= kStates;
+            for (std::uint32_t p : chosen) {
+                rows *= net.states[p];
             }
+            const std::uint32_t k = net.states[i];
             auto& cpd = net.cpds[i];
-            cpd.resize(rows * kStates);
+            cpd.resize(rows * k);
             for (std::size_t r = 0; r < rows; ++r) {
                 double sum = 0.0;
-                for (std::uint32_t s = 0; s < kStates; ++s) {
-                    cpd[r * kStates + s] = gamma(rng) + 1e-3;
-                    sum += cpd[r * kStates + s];
+                for (std::uint32_t s = 0; s < k; ++s) {
+                    cpd[r * k + s] = gamma(rng) + 1e-3;
+                    sum += cpd[r * k + s];
                 }
-                for (std::uint32_t s = 0; s < kStates; ++s) {
-                    cpd[r * kStates + s] /= sum;
+                for (std::uint32_t s = 0; s < k; ++s) {
+                    cpd[r * k + s] /= sum;
                 }
             }
         }
         return net;
+    }
+
+    // The same nodes without edges, each CPD uniform.
+    PlantedNetwork withoutEdges() const {
+        PlantedNetwork empty;
+        empty.parents.resize(size());
+        empty.states = states;
+        for (std::uint32_t k : states) {
+            empty.cpds.emplace_back(k, 1.0 / k);
+        }
+        return empty;
+    }
+
+    // Node i's state names: DOWN, CONSTANT, UP for three states, S1..Sk otherwise.
+    std::vector<std::string> stateNames(std::size_t i) const {
+        if (states[i] == 3) {
+            return {"DOWN", "CONSTANT", "UP"};
+        }
+        std::vector<std::string> names;
+        for (std::uint32_t s = 1; s <= states[i]; ++s) {
+            names.push_back("S" + std::to_string(s));
+        }
+        return names;
+    }
+    // The data value of state s (0-based) of node i, 2 apart and centred on 0 (-2, 0, 2 for
+    // three states), and the discretization limits halfway between them (-1, 1).
+    double stateValue(std::size_t i, std::uint32_t s) const {
+        return 2.0 * s - (static_cast<double>(states[i]) - 1.0);
+    }
+    std::vector<double> stateLimits(std::size_t i) const {
+        std::vector<double> limits;
+        for (std::uint32_t s = 0; s + 1 < states[i]; ++s) {
+            limits.push_back(stateValue(i, s) + 1.0);
+        }
+        return limits;
     }
 
     // Forward sampling; afterwards each value is hidden with probability missing.
@@ -114,12 +174,13 @@ struct PlantedNetwork {
             for (std::size_t i = 0; i < size(); ++i) {
                 std::size_t row = 0;
                 for (std::uint32_t p : parents[i]) {
-                    row = row * kStates + drawn[p];
+                    row = row * states[p] + drawn[p];
                 }
+                const std::uint32_t k = states[i];
                 double u = uniform(rng);
                 std::uint32_t state = 0;
-                while (state + 1 < kStates && u >= cpds[i][row * kStates + state]) {
-                    u -= cpds[i][row * kStates + state];
+                while (state + 1 < k && u >= cpds[i][row * k + state]) {
+                    u -= cpds[i][row * k + state];
                     ++state;
                 }
                 drawn[i] = state;
@@ -132,14 +193,14 @@ struct PlantedNetwork {
         return cases;
     }
 
-    // The planted nodes (ids 1..n in index order, names G1..Gn, states down/constant/up)
-    // without edges, with the cases bound and every table built.
+    // The planted nodes (ids 1..n in index order, names G1..Gn, stateNames) without edges,
+    // with the cases bound and every table built.
     std::unique_ptr<BayesNet> emptyNetwork(const PlantedCases& cases) const {
         auto net = std::make_unique<BayesNet>();
         for (std::size_t i = 0; i < size(); ++i) {
             auto node = std::make_unique<CanvasNode>();
             node->name = nodeName(i);
-            node->states = {"DOWN", "CONSTANT", "UP"};
+            node->states = stateNames(i);
             net->addNode(std::move(node));
         }
         auto table = std::make_shared<CaseTable>();
@@ -160,15 +221,15 @@ struct PlantedNetwork {
     }
 
     // The planted network as a document would hold it, without data: nodes G1..Gn on a grid
-    // (states DOWN/CONSTANT/UP, limits -1,1), the planted edges, the planted CPDs as expert CPDs.
+    // (stateNames, stateLimits), the planted edges, the planted CPDs as expert CPDs.
     std::unique_ptr<CanvasNet> canvasNetwork() const {
         auto net = std::make_unique<CanvasNet>();
         for (std::size_t i = 0; i < size(); ++i) {
             auto node = std::make_unique<CanvasNode>(static_cast<std::int32_t>(100 * (i % 100)),
                                                      static_cast<std::int32_t>(80 * (i / 100)));
             node->name = nodeName(i);
-            node->states = {"DOWN", "CONSTANT", "UP"};
-            node->limits = {-1.0, 1.0};
+            node->states = stateNames(i);
+            node->limits = stateLimits(i);
             net->addNode(std::move(node));
         }
         for (std::size_t i = 0; i < size(); ++i) {
@@ -213,21 +274,26 @@ struct PlantedNetwork {
 };
 
 // The cases as a tab-delimited data file: one line per node (label G1..Gn), one column per
-// case; states as the values -2, 0 and 2 (down, constant, up under the limits -1,1), a missing
-// value as an empty field.
+// case; states as their stateValue (-2, 0 and 2 for down, constant, up under the limits -1,1),
+// a missing value as an empty field.
 inline std::string dataFileText(const PlantedNetwork& truth, const PlantedCases& cases) {
     std::string text = "node";
     for (std::size_t c = 0; c < cases.caseCount; ++c) {
         text += "\tE" + std::to_string(c + 1);
     }
     text += '\n';
-    static const char* const kValues[] = {"-2", "0", "2"};
     for (std::size_t i = 0; i < truth.size(); ++i) {
+        std::vector<std::string> values;
+        for (std::uint32_t s = 0; s < truth.states[i]; ++s) {
+            values.push_back(std::to_string(static_cast<int>(truth.stateValue(i, s))));
+        }
         text += PlantedNetwork::nodeName(i);
         for (std::size_t c = 0; c < cases.caseCount; ++c) {
             const StateCode code = cases.byNode[i][c];
             text += '\t';
-            text += code > 0 ? kValues[code - 1] : "";
+            if (code > 0) {
+                text += values[static_cast<std::size_t>(code - 1)];
+            }
         }
         text += '\n';
     }

@@ -273,14 +273,19 @@ class ComputationDialogTest : public QObject {
         box->setCurrentIndex(box->findData(int(ReestimationPolicy::Converged)));
         QCOMPARE(dialog.maxParentsBox()->text(), QStringLiteral("unlimited"));
         dialog.maxParentsBox()->setValue(2);
+        QCOMPARE(dialog.maxFamilyCellsBox()->text(), QStringLiteral("twice the cases"));
+        dialog.maxFamilyCellsBox()->setValue(3000);
         dialog.startWith(QStringLiteral("10"));
         QVERIFY(dialog.run().started());
         QCOMPARE(dialog.run().reestimation(), ReestimationPolicy::Converged);
-        QCOMPARE(dialog.run().settings().maxParents, std::optional<std::uint32_t>(2));
+        QCOMPARE(dialog.run().settings().limits.maxParents, std::optional<std::uint32_t>(2));
         QVERIFY(!box->isEnabled());
+        QCOMPARE(dialog.run().settings().limits.maxFamilyCells, std::optional<std::uint64_t>(3000));
         QVERIFY(!dialog.maxParentsBox()->isEnabled());
+        QVERIFY(!dialog.maxFamilyCellsBox()->isEnabled());
         const std::string settings = quillmap::testing::readFile(out / "~run.txt");
-        QVERIFY2(settings.find("reestimate\tconverged\nmax-parents\t2\n") != std::string::npos,
+        QVERIFY2(settings.find("reestimate\tconverged\nmax-parents\t2\nmax-family-cells\t3000\n") !=
+                     std::string::npos,
                  settings.c_str());
     }
 

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "common/number_format.h"
+#include "model/network_file.h"
 #include "ui/dialogs/learning_chart.h"
 #include "ui/dialogs/qt_prompter.h"
 
@@ -116,7 +117,17 @@ ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Pro
     maxParentsBox_->setObjectName(QStringLiteral("maxParents"));
     maxParentsBox_->setRange(0, 1000);
     maxParentsBox_->setSpecialValueText(QStringLiteral("unlimited"));
-    maxParentsBox_->setValue(static_cast<int>(options_.settings.maxParents.value_or(0)));
+    maxParentsBox_->setValue(static_cast<int>(options_.settings.limits.maxParents.value_or(0)));
+    auto* maxFamilyCellsCaption = new QLabel(QStringLiteral("Most cells per family table:"));
+    maxFamilyCellsBox_ = new QSpinBox;
+    maxFamilyCellsBox_->setObjectName(QStringLiteral("maxFamilyCells"));
+    maxFamilyCellsBox_->setRange(0, static_cast<int>(kMaxNetworkCells));
+    maxFamilyCellsBox_->setSpecialValueText(QStringLiteral("twice the cases"));
+    maxFamilyCellsBox_->setValue(
+        static_cast<int>(options_.settings.limits.maxFamilyCells.value_or(0)));
+    maxFamilyCellsBox_->setToolTip(QStringLiteral(
+        "No gene's table (its states times its parents' states) may pass this many cells; "
+        "such families are never tried. By default twice the number of cases, at least 4096."));
 
     auto* top = new QGridLayout;
     top->addWidget(definition, 0, 0);
@@ -126,10 +137,12 @@ ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Pro
     top->addWidget(reestimationBox_, 1, 1, 1, 3);
     top->addWidget(maxParentsCaption, 2, 0);
     top->addWidget(maxParentsBox_, 2, 1);
-    top->addWidget(iterations, 3, 0);
-    top->addWidget(statusLabel_, 3, 1);
-    top->addWidget(maxReachedLabel_, 4, 0);
-    top->addWidget(maxReachedCaption_, 4, 1);
+    top->addWidget(maxFamilyCellsCaption, 3, 0);
+    top->addWidget(maxFamilyCellsBox_, 3, 1);
+    top->addWidget(iterations, 4, 0);
+    top->addWidget(statusLabel_, 4, 1);
+    top->addWidget(maxReachedLabel_, 5, 0);
+    top->addWidget(maxReachedCaption_, 5, 1);
     top->setColumnStretch(4, 1);
 
     phaseLabel_ = new QLabel;
@@ -192,9 +205,14 @@ void ComputationDialog::pressStart() {
         return;
     }
     run_->setReestimation(static_cast<ReestimationPolicy>(reestimationBox_->currentData().toInt()));
-    const int limit = maxParentsBox_->value();
-    run_->setMaxParents(limit > 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(limit))
-                                  : std::nullopt);
+    SearchLimits limits;
+    if (const int parents = maxParentsBox_->value(); parents > 0) {
+        limits.maxParents = static_cast<std::uint32_t>(parents);
+    }
+    if (const int cells = maxFamilyCellsBox_->value(); cells > 0) {
+        limits.maxFamilyCells = static_cast<std::uint64_t>(cells);
+    }
+    run_->setLimits(limits);
     StartRequest request;
     request.typedNumber = toStdString(numberEdit_->text());
     request.continuePreviousWork = options_.continuePreviousWork;
@@ -278,6 +296,7 @@ void ComputationDialog::updateView() {
     numberEdit_->setEnabled(controls_->startEnabled());
     reestimationBox_->setEnabled(controls_->startEnabled());
     maxParentsBox_->setEnabled(controls_->startEnabled());
+    maxFamilyCellsBox_->setEnabled(controls_->startEnabled());
 }
 
 void ComputationDialog::updateLiveView() {

@@ -71,6 +71,7 @@ class ComputationDialog : public QDialog {
     QComboBox* reestimationBox() const { return reestimationBox_; }
     // The most parents per gene; 0 is "unlimited".
     QSpinBox* maxParentsBox() const { return maxParentsBox_; }
+    QSpinBox* maxFamilyCellsBox() const { return maxFamilyCellsBox_; }
     QPushButton* startButton() const { return startButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* statusLabel() const { return statusLabel_; }
@@ -110,6 +111,7 @@ class ComputationDialog : public QDialog {
     QLineEdit* numberEdit_ = nullptr;
     QComboBox* reestimationBox_ = nullptr;
     QSpinBox* maxParentsBox_ = nullptr;
+    QSpinBox* maxFamilyCellsBox_ = nullptr;
     QLabel* percentLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* maxReachedLabel_ = nullptr;

@@ -34,6 +34,9 @@ struct RealJobs {
     std::size_t jobBytes = 0;
 
     RealJobs() {
+        if (!net) {
+            return;
+        }
         double seconds = 0.0;
         for (int i = 0; i < kRealJobs; ++i) {
             auto job = std::make_unique<SearchJob>();
@@ -123,7 +126,10 @@ void BM_ResultsHandledByRankZero(benchmark::State& state) {
     settings.greedyJobLimit = 2000;  // Phase II after the first 4 000 results
     settings.seed = 1;
     LearningRun run(*real.net, RunMode::GreedyLearning, prompter, launcher, settings);
-    run.start({"10", false, std::nullopt, out});
+    if (run.start({"10", false, std::nullopt, out}) != StartOutcome::Started) {
+        state.SkipWithError("the run did not start");
+        return;
+    }
     std::uint64_t handled = 0;
     std::uint64_t resultBytes = 0;
     const std::set<PriorSetting> priors{0, 5};

@@ -112,7 +112,10 @@ void BM_GreedyJobsPerMinute(benchmark::State& state) {
         ResultChannel results;
         WorkerThreads threads(results, static_cast<std::size_t>(state.range(0)));
         LearningRun run(*net, RunMode::GreedyLearning, prompter, threads, settings);
-        run.start({"10", false, std::nullopt, out});
+        if (run.start({"10", false, std::nullopt, out}) != StartOutcome::Started) {
+            state.SkipWithError("the run did not start");
+            break;
+        }
         DriveOptions options;
         options.timeLimit = kRunLength;
         const auto begin = std::chrono::steady_clock::now();
@@ -120,6 +123,10 @@ void BM_GreedyJobsPerMinute(benchmark::State& state) {
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(elapsed);
+        if (run.failedJobs() != 0) {
+            state.SkipWithError(("a job failed: " + run.jobFailure()).c_str());
+            break;
+        }
         // The last job of each prior was stopped part way.
         for (PriorSetting prior : run.priors()) {
             jobs += run.record(prior).searchCount - 1.0;

@@ -88,8 +88,9 @@ Finished run(const std::vector<std::string>& arguments, const fs::path& folder) 
 }
 
 std::vector<std::string> mpirun(std::vector<std::string> quillmapArguments,
-                                std::vector<std::string> mpirunOptions = {}) {
-    std::vector<std::string> argv{QUILLMAP_MPIRUN, "-n", "3", "--oversubscribe"};
+                                std::vector<std::string> mpirunOptions = {},
+                                const std::string& ranks = "3") {
+    std::vector<std::string> argv{QUILLMAP_MPIRUN, "-n", ranks, "--oversubscribe"};
     argv.insert(argv.end(), mpirunOptions.begin(), mpirunOptions.end());
     argv.push_back(QUILLMAP_BINARY);
     argv.insert(argv.end(), quillmapArguments.begin(), quillmapArguments.end());
@@ -251,9 +252,12 @@ struct PlantedNetwork {
     }
 
     std::vector<std::string> learn(std::vector<std::string> more) const {
-        std::vector<std::string> arguments{"learn",  "--mpi",     "--network", "net.bn",
-                                           "--data", "data.txt",  "--out",     "out",
-                                           "--yes",  "--threads", "1"};
+        std::vector<std::string> arguments{"learn", "--mpi", "--network", "net.bn", "--data",
+                                           "data.txt", "--out", "out", "--yes"};
+        // One thread per worker rank unless told.
+        if (std::find(more.begin(), more.end(), "--threads") == more.end()) {
+            arguments.insert(arguments.end(), {"--threads", "1"});
+        }
         arguments.insert(arguments.end(), more.begin(), more.end());
         return arguments;
     }
@@ -350,6 +354,79 @@ TEST(MpiRun, AKilledWorkerRankDoesNotHangRankZero) {
     EXPECT_NE(readFile(started.out).find("ended\tsignal"), std::string::npos)
         << readFile(started.err);
     expectWellFormed(out, PlantedNetwork::kGenes);
+}
+
+// How often the header of a job of the prior starts a line of the climb file: the greedy jobs
+// rank 0 started for that prior.
+std::size_t climbHeaders(const std::string& climb, PriorSetting prior) {
+    const std::string header = "counter_prior" + std::to_string(prior) + "_search=";
+    std::size_t count = climb.rfind(header, 0) == 0 ? 1 : 0;
+    for (std::size_t at = climb.find("\n" + header); at != std::string::npos;
+         at = climb.find("\n" + header, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The number after "\tjobs\t" on the summary line of the prior.
+std::size_t greedyJobsOf(const std::string& summary, PriorSetting prior) {
+    const std::string head = "prior\t" + std::to_string(prior) + "\tjobs\t";
+    const std::size_t at = summary.find(head);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no summary line for prior " << prior << " in " << summary;
+        return 0;
+    }
+    return std::stoul(summary.substr(at + head.size()));
+}
+
+// Four worker ranks of two threads each: rank 0 keeps eight jobs under way, as its own
+// progress line says.
+TEST(MpiRun, EveryThreadOfEveryWorkerRankHasAJob) {
+    PlantedNetwork planted;
+    const Finished learned =
+        run(mpirun(planted.learn({"--threads", "2", "--jobs-per-prior", "1000000", "--time-limit",
+                                  "7s", "--seed", "5"}),
+                   {}, "5"),
+            planted.dir.path());
+    ASSERT_EQ(learned.status, 0) << learned.err;
+    EXPECT_NE(learned.err.find(" jobs on 4 worker ranks in "), std::string::npos) << learned.err;
+    EXPECT_NE(learned.err.find("] Phase I, 8 jobs under way | prior 0: "), std::string::npos)
+        << learned.err;
+    expectWellFormed(planted.dir.path() / "out", PlantedNetwork::kGenes);
+}
+
+// With recovery on, mpirun leaves the others running when a worker rank dies: rank 0 hears
+// nothing more from it, hands its jobs to the other ranks, and the run goes on to its time
+// limit and its final checkpoint, with every greedy job counted once.
+TEST(MpiRun, AKilledWorkerRanksJobsGoToTheOthersAndTheRunEndsWithItsCheckpoint) {
+    PlantedNetwork planted;
+    const fs::path out = planted.dir.path() / "out";
+    const Started started =
+        start(mpirun(planted.learn({"--threads", "2", "--jobs-per-prior", "1000000",
+                                    "--time-limit", "20s", "--worker-timeout", "4s"}),
+                     {"--enable-recovery"}, "5"),
+              planted.dir.path());
+    ASSERT_TRUE(
+        waitForText(out / "~climb0.txt", "counter_prior0_search=5", std::chrono::seconds(30)));
+    const pid_t worker = rankProcess(planted.dir.path(), 2);
+    ASSERT_GT(worker, 0);
+    ASSERT_EQ(::kill(worker, SIGKILL), 0);
+    const int status = wait(started);
+    const std::string summary = readFile(started.out);
+    const std::string err = readFile(started.err);
+    EXPECT_NE(status, 124) << "timed out";
+    EXPECT_NE(summary.find("ended\ttime limit"), std::string::npos) << summary << err;
+    EXPECT_NE(err.find("rank 2 "), std::string::npos) << err;
+    EXPECT_NE(err.find(" of it go to other ranks"), std::string::npos) << err;
+    EXPECT_NE(err.find("; 1 ranks lost"), std::string::npos) << err;
+    // The final checkpoint: a status line after the four header lines.
+    EXPECT_EQ(lineCount(readFile(out / "~bothgood.txt")), 5u);
+    expectWellFormed(out, PlantedNetwork::kGenes);
+    for (PriorSetting prior : {0, 5}) {
+        EXPECT_EQ(climbHeaders(readFile(out / ("~climb" + std::to_string(prior) + ".txt")), prior),
+                  greedyJobsOf(summary, prior))
+            << prior;
+    }
 }
 
 TEST(MpiRun, RankZeroRefusesAWorkerRankWhoseDataDiffers) {

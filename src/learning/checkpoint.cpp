@@ -4,8 +4,10 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "common/atomic_file.h"
+#include "learning/network_list.h"
 #include "learning/progress_files.h"
 #include "learning/run_files.h"
 
@@ -122,15 +124,21 @@ class PriorFolderWriter {
 void writeListing(const CheckpointInput& input, const std::vector<StoredNetwork>& bothGood,
                   const std::filesystem::path& folder, std::string& text,
                   std::set<std::string>& saved) {
+    // Earlier structures by fingerprint: a long run lists thousands, and comparing each with
+    // every earlier one made the final checkpoint take minutes.
+    std::unordered_multimap<std::uint64_t, std::size_t> earlier;
     for (std::size_t i = 0; i < bothGood.size(); ++i) {
         const StoredNetwork& network = bothGood[i];
         text += "bothgood_" + std::to_string(i) + "\t";
         for (PriorSetting q : input.priors) {
             text += std::to_string(q) + "\t" + number(network.scoreFor(q)) + "\t";
         }
-        const bool first =
-            std::none_of(bothGood.begin(), bothGood.begin() + std::ptrdiff_t(i),
-                         [&](const StoredNetwork& earlier) { return earlier.sameEdges(network); });
+        const std::uint64_t fingerprint = structureFingerprint(network);
+        const auto [from, to] = earlier.equal_range(fingerprint);
+        const bool first = std::none_of(from, to, [&](const auto& entry) {
+            return bothGood[entry.second].sameEdges(network);
+        });
+        earlier.emplace(fingerprint, i);
         if (first) {
             text += "*";
             const std::string name = "~bothgood_" + std::to_string(i);

@@ -6,12 +6,14 @@
 # the precision and recall of its skeleton and its prior-5 score by Quillmap's own scorer.
 # Weka is a peer to compare against, used only when /usr/share/java/weka.jar is installed
 # (Debian package weka); its rows are left out otherwise.
+# A Weka run that has not ended after WEKA_SECONDS (default 600) is stopped and reported.
 #   bench/recovery_table.sh [BUILD_DIR] [OUT_DIR] [LEARN_SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 out=${2:-$build/recovery}
 seconds=${3:-30}
+wekaSeconds=${WEKA_SECONDS:-600}
 quillmap=$build/src/cli/quillmap
 plant=$build/bench/bench_plant_data
 recovery=$build/bench/bench_structure_recovery
@@ -31,18 +33,22 @@ table() {
     local rows=("planted=${base}_truth.bn" "Quillmap best=$base-best/~best1.bn")
     for threshold in 0.5 0.6 0.8; do
         "$quillmap" edges "$base.matrix" --threshold "$threshold" >"$base-averaged-$threshold.tsv"
-        rows+=("Quillmap averaged >= $threshold=$base-averaged-$threshold.tsv")
+        rows+=("Quillmap averaged, confidence >= $threshold=$base-averaged-$threshold.tsv")
     done
     local wekaNote="Weka not installed"
     if [ -r "$weka" ]; then
         awk -f "$here/weka/data_to_arff.awk" "$base.txt" >"$base.arff"
         local started=$SECONDS
-        java -Xmx4g -cp "$weka" weka.classifiers.bayes.BayesNet -t "$base.arff" -no-cv -D \
-            -Q weka.classifiers.bayes.net.search.local.HillClimber -- -N -R -P 100000 -S BAYES \
-            -E weka.classifiers.bayes.net.estimate.SimpleEstimator -- -A 0.5 >"$base-weka.txt"
-        wekaNote="Weka HillClimber $((SECONDS - started)) s"
-        awk -f "$here/weka/weka_edges.awk" "$base-weka.txt" >"$base-weka.tsv"
-        rows+=("Weka HillClimber=$base-weka.tsv")
+        if timeout "$wekaSeconds" java -Xmx4g -cp "$weka" weka.classifiers.bayes.BayesNet \
+            -t "$base.arff" -no-cv -D -Q weka.classifiers.bayes.net.search.local.HillClimber -- \
+            -N -R -P 100000 -S BAYES -E weka.classifiers.bayes.net.estimate.SimpleEstimator -- \
+            -A 0.5 >"$base-weka.txt"; then
+            wekaNote="Weka HillClimber $((SECONDS - started)) s"
+            awk -f "$here/weka/weka_edges.awk" "$base-weka.txt" >"$base-weka.tsv"
+            rows+=("Weka HillClimber=$base-weka.tsv")
+        else
+            wekaNote="Weka HillClimber stopped unfinished after $wekaSeconds s"
+        fi
     fi
     echo "### $name: $genes genes x $cases cases${states:+, $states states}; learn ${seconds} s; $wekaNote"
     echo

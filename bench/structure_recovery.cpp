@@ -5,8 +5,8 @@
 // (complete data; "-" when it has a cycle or a family the score cannot take). Prints one
 // Markdown row per structure:
 //   bench_structure_recovery NODES.bn DATA.txt TRUTH.bn PRIOR LABEL=FILE...
-// FILE is a network (.bn) or a text of "FROM<TAB>TO..." lines (what `quillmap edges` and
-// bench/weka/weka_edges.awk write).
+// FILE (after the last "=") is a network (.bn) or a text of "FROM<TAB>TO..." lines (what
+// `quillmap edges` and bench/weka/weka_edges.awk write).
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -41,6 +41,9 @@ std::vector<NamedEdge> edgesOfNetwork(const std::string& path) {
 
 std::vector<NamedEdge> edgesOfList(const std::string& path) {
     std::ifstream in(path);
+    if (!in) {
+        throw quillmap::UserError("cannot read " + path);
+    }
     std::vector<NamedEdge> edges;
     std::string line;
     while (std::getline(in, line)) {
@@ -149,7 +152,7 @@ int main(int argc, char** argv) {
         std::printf("|---|---|---|---|---|---|\n");
         for (int i = 5; i < argc; ++i) {
             const std::string argument = argv[i];
-            const std::size_t equals = argument.find('=');
+            const std::size_t equals = argument.rfind('=');
             const std::string label = argument.substr(0, equals);
             const std::string file = argument.substr(equals + 1);
             const std::vector<NamedEdge> learned =

@@ -172,8 +172,14 @@ bool driveLearning(CliContext& context, const RunOptions& options, RunMode mode,
     }
     const DriveReport report = driveRun(run, results, drive);
     printSummary(run, report);
-    if (run.failedJobs() != 0 && !run.jobFailure().empty()) {
+    if (run.stoppedByFailure() && !run.jobFailure().empty()) {
         throw UserError("a learning job failed: " + run.jobFailure() + "; the run was stopped");
+    }
+    if (run.failedJobs() != 0 && !run.stoppedByFailure()) {
+        // The run went on without them: it ends as it would, and says what was skipped last.
+        std::cerr << run.failedJobs() << " learning job(s) failed and were skipped: "
+                  << run.jobFailure() << "\n";
+        return run.closeReason() == CloseReason::Ok;
     }
     if (run.failedJobs() != 0) {
         throw UserError(

@@ -373,6 +373,26 @@ void LearningRun::onResult(WorkerResult result) {
 
 void LearningRun::onFailedJob(WorkerResult& result) {
     const bool emptyChangeJob = expectingEmptyJob_ && result.kind == WorkerKind::LocalChange;
+    const bool searchFailedWithReason =
+        !emptyChangeJob && result.job && !result.job->failure.empty() && stop_.level() == 0 &&
+        (result.kind == WorkerKind::Greedy || result.kind == WorkerKind::LocalChange);
+    if (searchFailedWithReason && ++failuresInARow_ < kFailuresInARowThatStop) {
+        // One climb met a structure it cannot estimate (a component past the allocation cap,
+        // say): the others may not, so the slot takes its next job with nothing kept from this.
+        ++failedJobs_;
+        if (jobFailure_.empty()) {
+            jobFailure_ = result.job->failure;
+        }
+        result.job->failure.clear();
+        result.job->stored.clear();
+        result.job->trace.clear();
+        result.status = WorkerResult::Status::Finished;
+        onSearchResult(result);
+        return;
+    }
+    if (stop_.level() == 0 && !emptyChangeJob) {
+        stoppedByFailure_ = true;
+    }
     if (emptyChangeJob) {
         expectingEmptyJob_ = false;
     } else if (stop_.level() == 0) {
@@ -432,6 +452,10 @@ void LearningRun::onRandomResult(WorkerResult& result) {
 }
 
 void LearningRun::onSearchResult(WorkerResult& result) {
+    if (result.status == WorkerResult::Status::Finished && result.job &&
+        (!result.job->stored.empty() || result.job->finalStructure)) {
+        failuresInARow_ = 0;
+    }
     std::unique_ptr<SearchJob> job = std::move(result.job);
     const WorkerKind kind = result.kind;
     const PriorSetting prior = job->prior;

@@ -141,7 +141,12 @@ class LearningRun {
     std::uint64_t jobsLaunched() const { return jobsLaunched_; }
     // Jobs that failed before their work while no stop was pending (each stops the run); the
     // job Phase II starts with nothing left to explore is not counted.
+    // Jobs that failed. A climb or local-change job that fails with a reason (jobFailure) is
+    // skipped and the run goes on, unless kFailuresInARowThatStop fail one after another;
+    // any other failure stops the run.
     unsigned failedJobs() const { return failedJobs_; }
+    // The run stopped because a job failed (rather than ending, or going on without it).
+    bool stoppedByFailure() const { return stoppedByFailure_; }
     // Why the first failed job failed, as it said; empty when none said why.
     const std::string& jobFailure() const { return jobFailure_; }
 
@@ -199,7 +204,10 @@ class LearningRun {
     unsigned running_ = 0;
     unsigned greedyRunning_ = 0;
     unsigned localRunning_ = 0;
+    static constexpr unsigned kFailuresInARowThatStop = 3;
     unsigned failedJobs_ = 0;
+    unsigned failuresInARow_ = 0;
+    bool stoppedByFailure_ = false;
     std::string jobFailure_;
     std::uint64_t jobsLaunched_ = 0;
     // The prior the last failed search for a structure to explore tried last.

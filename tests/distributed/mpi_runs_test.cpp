@@ -405,7 +405,7 @@ TEST(MpiRun, AKilledWorkerRanksJobsGoToTheOthersAndTheRunEndsWithItsCheckpoint) 
         start(mpirun(planted.learn({"--threads", "2", "--jobs-per-prior", "1000000",
                                     "--time-limit", "20s", "--worker-timeout", "4s"}),
                      {"--enable-recovery"}, "5"),
-              planted.dir.path());
+              planted.dir.path(), "150");  // a loaded machine or the sanitizers slow it down
     ASSERT_TRUE(
         waitForText(out / "~climb0.txt", "counter_prior0_search=5", std::chrono::seconds(30)));
     const pid_t worker = rankProcess(planted.dir.path(), 2);

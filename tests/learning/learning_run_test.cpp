@@ -285,6 +285,31 @@ TEST(LearningRun, AStructureAlreadyTestedDoesNotBecomeACandidateAgain) {
     EXPECT_FALSE(r.run->record(0).candidates[0].sameEdges(a));
 }
 
+// A climb that cannot estimate a structure it reached fails with its reason; the run skips it
+// and goes on, until several fail one after another.
+TEST(LearningRun, ClimbsThatFailWithAReasonAreSkippedUntilThreeInARow) {
+    FakeRun r;
+    r.start();
+    const auto failWith = [&](std::size_t i) {
+        auto job = r.job(i);
+        job->failure = "component too large";
+        r.run->onResult(failed(std::move(job), Status::FailedBeforeWork));
+    };
+    failWith(0);
+    EXPECT_FALSE(r.run->stopping());
+    EXPECT_EQ(r.run->failedJobs(), 1u);
+    EXPECT_EQ(r.run->jobFailure(), "component too large");
+    ASSERT_EQ(r.launcher.jobs.size(), 3u);  // the slot took its next job
+    r.answer(1, {stored({{1, 2}}, {{5, -10.0}}, 5)});  // a success between failures
+    failWith(2);
+    failWith(3);
+    EXPECT_FALSE(r.run->stopping());
+    failWith(4);
+    EXPECT_TRUE(r.run->stopping());
+    EXPECT_TRUE(r.run->stoppedByFailure());
+    EXPECT_EQ(r.run->failedJobs(), 4u);
+}
+
 TEST(LearningRun, AJobThatFailsBeforeItsWorkStopsTheRun) {
     FakeRun r;
     r.start();

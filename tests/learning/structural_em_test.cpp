@@ -13,30 +13,7 @@
 namespace quillmap {
 namespace {
 
-// A random network's nodes without edges, bound to cases sampled from it with the given share
-// of the values hidden.
-struct SampledData {
-    SampledData(unsigned seed, int nodes, std::size_t cases, double missing) {
-        std::mt19937 rng(seed);
-        auto truth = testing::randomNetwork(rng, nodes, 0.45, 2);
-        std::gamma_distribution<double> gamma(0.3, 1.0);
-        for (BnNode* node : truth->bnNodes()) {
-            for (double& v : node->tables.workingCpd->values()) {
-                v = gamma(rng) + 1e-3;
-            }
-            node->tables.workingCpd->normalise();
-        }
-        testing::bindSampledCases(rng, *truth, cases, missing);
-        empty.workingCopy(*truth);
-        empty.deleteAllEdges();
-        for (BnNode* node : empty.bnNodes()) {
-            node->rebuildTables();
-        }
-        empty.caseTable = truth->caseTable;
-        empty.dataState = DataState::Loaded;
-    }
-    BayesNet empty;
-};
+using testing::KnownNetwork;
 
 WorkerResult runJob(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment = {}) {
     ResultChannel results;
@@ -83,7 +60,7 @@ void expectFreshScores(const BayesNet& base, const SearchJob& done, const std::s
 // from the empty and from a random structure, in greedy and local-change jobs.
 TEST(ReestimationPolicies, KeptNetworksCarryTheirFreshEmScore) {
     for (unsigned seed : {1u, 2u, 3u}) {
-        SampledData data(seed, 6, 150, 0.12);
+        KnownNetwork data(seed, 6, 150, 0.12);
         for (ReestimationPolicy policy :
              {ReestimationPolicy::EachMove, ReestimationPolicy::Converged}) {
             const std::string what = "seed " + std::to_string(seed) + " " +
@@ -115,7 +92,7 @@ TEST(ReestimationPolicies, KeptNetworksCarryTheirFreshEmScore) {
 // On complete data no score rests on parameters: both policies make the same moves.
 TEST(ReestimationPolicies, SameMovesOnCompleteData) {
     for (unsigned seed : {4u, 5u}) {
-        SampledData data(seed, 8, 400, 0.0);
+        KnownNetwork data(seed, 8, 400, 0.0);
         for (bool randomStart : {false, true}) {
             const WorkerResult each =
                 runJob(greedyJob(data.empty, ReestimationPolicy::EachMove, seed, randomStart));
@@ -136,7 +113,7 @@ TEST(ReestimationPolicies, SameMovesOnCompleteData) {
 TEST(ReestimationPolicies, StructuralEmEndsAsHighAsEachMove) {
     std::vector<double> shortfall;
     for (unsigned seed = 10; seed < 15; ++seed) {
-        SampledData data(seed, 9, 300, 0.08);
+        KnownNetwork data(seed, 9, 300, 0.08);
         const WorkerResult each = runJob(greedyJob(data.empty, ReestimationPolicy::EachMove, seed));
         const WorkerResult converged =
             runJob(greedyJob(data.empty, ReestimationPolicy::Converged, seed));
@@ -156,7 +133,7 @@ TEST(ReestimationPolicies, StructuralEmEndsAsHighAsEachMove) {
 // back the explored structure and at most kMostExactChanges others, every one exact.
 TEST(ReestimationPolicies, LocalChangesEstimatedWithinTheirBudget) {
     // Few cases over many genes: at the climb's optimum many changes cost little.
-    SampledData data(7, 16, 30, 0.1);
+    KnownNetwork data(7, 16, 30, 0.1);
     const WorkerResult greedy = runJob(greedyJob(data.empty, ReestimationPolicy::Converged, 7));
     ASSERT_EQ(greedy.status, WorkerResult::Status::Finished);
     auto change = greedyJob(data.empty, ReestimationPolicy::Converged, 7);
@@ -178,7 +155,7 @@ TEST(ReestimationPolicies, LocalChangesEstimatedWithinTheirBudget) {
 // A stop request ends a structural-EM climb at once, and it hands back only networks whose
 // score is exact.
 TEST(ReestimationPolicies, StopKeepsOnlyEstimatedNetworks) {
-    SampledData data(6, 6, 150, 0.12);
+    KnownNetwork data(6, 6, 150, 0.12);
     StopFlag stop;
     stop.requestStop();
     WorkerEnvironment stopped;

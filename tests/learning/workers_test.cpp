@@ -12,30 +12,7 @@
 namespace quillmap {
 namespace {
 
-// A known network and a copy without edges bound to cases sampled from it.
-struct KnownNetwork {
-    KnownNetwork(unsigned seed, int nodes, std::size_t cases) {
-        std::mt19937 rng(seed);
-        truth = testing::randomNetwork(rng, nodes, 0.45, 2);
-        std::gamma_distribution<double> gamma(0.3, 1.0);
-        for (BnNode* node : truth->bnNodes()) {
-            for (double& v : node->tables.workingCpd->values()) {
-                v = gamma(rng) + 1e-3;
-            }
-            node->tables.workingCpd->normalise();
-        }
-        testing::bindSampledCases(rng, *truth, cases);
-        empty.workingCopy(*truth);
-        empty.deleteAllEdges();
-        for (BnNode* node : empty.bnNodes()) {
-            node->rebuildTables();
-        }
-        empty.caseTable = truth->caseTable;
-        empty.dataState = DataState::Loaded;
-    }
-    std::unique_ptr<BayesNet> truth;
-    BayesNet empty;
-};
+using testing::KnownNetwork;
 
 WorkerResult runJob(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment = {}) {
     ResultChannel results;

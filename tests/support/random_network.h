@@ -183,4 +183,31 @@ inline std::map<std::vector<std::uint32_t>, double> bruteForcePosterior(
     return result;
 }
 
+// A random network (randomNetwork with edge chance 0.45 and at most two parents, skewed CPDs)
+// and a copy of it without edges, bound to cases sampled from it with each value hidden with
+// probability missing.
+struct KnownNetwork {
+    KnownNetwork(unsigned seed, int nodes, std::size_t cases, double missing = 0.0) {
+        std::mt19937 rng(seed);
+        truth = randomNetwork(rng, nodes, 0.45, 2);
+        std::gamma_distribution<double> gamma(0.3, 1.0);
+        for (BnNode* node : truth->bnNodes()) {
+            for (double& v : node->tables.workingCpd->values()) {
+                v = gamma(rng) + 1e-3;
+            }
+            node->tables.workingCpd->normalise();
+        }
+        bindSampledCases(rng, *truth, cases, missing);
+        empty.workingCopy(*truth);
+        empty.deleteAllEdges();
+        for (BnNode* node : empty.bnNodes()) {
+            node->rebuildTables();
+        }
+        empty.caseTable = truth->caseTable;
+        empty.dataState = DataState::Loaded;
+    }
+    std::unique_ptr<BayesNet> truth;
+    BayesNet empty;
+};
+
 }  // namespace quillmap::testing

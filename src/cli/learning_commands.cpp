@@ -267,6 +267,7 @@ bool runLearningOverMpi(CliContext& context, const RunOptions& options, RunMode 
     MpiLaunchOptions launch;
     launch.silenceLimit = silenceLimit;
     launch.noWorkersLeft = &stopSignalled;
+    launch.someRankSilent = welcome.someSilent;
     launch.log = &std::cerr;
     MpiJobLauncher launcher(results, welcome.accepted, launch);
     const auto begin = std::chrono::steady_clock::now();

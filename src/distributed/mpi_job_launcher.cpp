@@ -79,9 +79,11 @@ void MpiJobLauncher::release() {
     std::lock_guard<std::mutex> lock(mutex_);
     released_ = true;
     const Clock::time_point deadline = Clock::now() + options_.sendLimit;
+    const std::vector<std::uint8_t> rankGone{
+        static_cast<std::uint8_t>(options_.someRankSilent || traffic_.lostRanks != 0 ? 1 : 0)};
     for (Rank& rank : ranks_) {
         if (!rank.lost) {
-            mpi::sendWithin(rank.worker.rank, mpi::Tag::Quit, {}, deadline);
+            mpi::sendWithin(rank.worker.rank, mpi::Tag::Quit, rankGone, deadline);
         }
     }
     idle_.notify_all();

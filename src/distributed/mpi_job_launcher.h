@@ -28,6 +28,8 @@ struct MpiLaunchOptions {
     std::chrono::milliseconds sendLimit{10'000};
     // Set when no worker rank is left to run jobs, so that the run stops.
     std::atomic<bool>* noWorkersLeft = nullptr;
+    // Some rank never greeted rank 0: the workers must not wait for it at the end.
+    bool someRankSilent = false;
     // Where rank 0 reports lost and misbehaving ranks.
     std::ostream* log = nullptr;
 };

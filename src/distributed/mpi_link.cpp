@@ -47,6 +47,9 @@ Session::~Session() {
     if (abortAtEnd_) {
         MPI_Abort(MPI_COMM_WORLD, 1);
     }
+    if (leaveWithoutHandshake_) {
+        return;
+    }
     MPI_Finalize();
 }
 

@@ -14,7 +14,7 @@ enum class Tag : int {
     Job = 3,        // 0 -> worker: an encoded job
     Result = 4,     // worker -> 0: an encoded result
     Stop = 5,       // 0 -> worker: stop the running jobs at their next stoppable step
-    Quit = 6,       // 0 -> worker: the run is over
+    Quit = 6,       // 0 -> worker: the run is over; one byte, 1 when a rank is gone
     Heartbeat = 7,  // worker -> 0: still alive, every second
     Leaving = 8,    // worker -> 0: this rank leaves (its jobs are lost)
 };
@@ -40,11 +40,16 @@ class Session {
     // Ends the job instead of finalizing: a lost rank would make the final handshake of
     // every rank wait for it.
     void abortAtEnd() { abortAtEnd_ = true; }
+    // Leaves without the final handshake, for a worker rank told that a rank is gone: with
+    // mpirun's recovery on, rank 0's abort may end only rank 0, and a finalizing worker would
+    // then wait for the lost rank for ever.
+    void leaveWithoutHandshake() { leaveWithoutHandshake_ = true; }
 
   private:
     int rank_ = 0;
     int size_ = 1;
     bool abortAtEnd_ = false;
+    bool leaveWithoutHandshake_ = false;
 };
 
 // Sends and waits until the send completed or the deadline passed; false when it failed or

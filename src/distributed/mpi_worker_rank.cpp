@@ -132,15 +132,18 @@ class JobThreads {
 
 }  // namespace
 
-bool serveJobs(const mpi::Session& session, const BayesNet& baseNet,
+bool serveJobs(mpi::Session& session, const BayesNet& baseNet,
                const WorkerRankOptions& options) {
     JobThreads jobs(baseNet);
     Clock::time_point nextHeartbeat = Clock::now();
     std::optional<Clock::time_point> signalled;
     auto pause = kShortestPause;
+    // A rank that leaves the run does not wait for the others in the final handshake: rank 0
+    // counts it as lost and ends the job by its abort.
     const auto leave = [&](const char* why) {
         std::cerr << "rank " << session.rank() << ": " << why << std::endl;
         mpi::sendWithin(0, mpi::Tag::Leaving, {}, Clock::now() + std::chrono::seconds(1));
+        session.leaveWithoutHandshake();
         return false;
     };
     for (;;) {
@@ -148,6 +151,9 @@ bool serveJobs(const mpi::Session& session, const BayesNet& baseNet,
         while (std::optional<mpi::Incoming> message = mpi::poll(0)) {
             active = true;
             if (message->tag == mpi::Tag::Quit) {
+                if (!message->bytes.empty() && message->bytes.front() != 0) {
+                    session.leaveWithoutHandshake();
+                }
                 return true;
             }
             if (message->tag == mpi::Tag::Stop) {

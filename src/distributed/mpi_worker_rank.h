@@ -23,7 +23,9 @@ struct WorkerRankOptions {
 // The loop of a worker rank: runs the jobs rank 0 sends on copies of baseNet (which must be
 // the network rank 0's controller works from), sends back each result with the job's progress
 // lines and a heartbeat every second, until rank 0 ends the run. True when rank 0 ended it.
-bool serveJobs(const mpi::Session& session, const BayesNet& baseNet,
+// When rank 0 says a rank is gone, or this rank leaves the run, the session is set to leave
+// without the final handshake.
+bool serveJobs(mpi::Session& session, const BayesNet& baseNet,
                const WorkerRankOptions& options);
 
 }  // namespace quillmap

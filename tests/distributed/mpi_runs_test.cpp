@@ -399,11 +399,6 @@ TEST(MpiRun, EveryThreadOfEveryWorkerRankHasAJob) {
 // nothing more from it, hands its jobs to the other ranks, and the run goes on to its time
 // limit and its final checkpoint, with every greedy job counted once.
 TEST(MpiRun, AKilledWorkerRanksJobsGoToTheOthersAndTheRunEndsWithItsCheckpoint) {
-#ifdef __SANITIZE_ADDRESS__
-    // Under AddressSanitizer mpirun was seen not to return after rank 0 had written its final
-    // checkpoint and summary, once a rank was killed; the release build covers this test.
-    GTEST_SKIP() << "mpirun's exit after a killed rank is not yet reliable under the sanitizers";
-#endif
     PlantedNetwork planted;
     const fs::path out = planted.dir.path() / "out";
     const Started started =

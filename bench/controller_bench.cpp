@@ -49,7 +49,7 @@ struct RealJobs {
             WorkerEnvironment environment;
             environment.outputFolder = ".";
             ResultChannel channel;
-            progress::AppendCapture capture;
+            progress_files::AppendCapture capture;
             const auto begin = Clock::now();
             greedyWorker(std::move(job), environment, channel);
             seconds += std::chrono::duration<double>(Clock::now() - begin).count();

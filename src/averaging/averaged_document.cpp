@@ -130,7 +130,7 @@ bool AveragedDocument::open(const std::filesystem::path& path) {
         double best = kUnsetScore;
         for (std::unique_ptr<StoredNetwork>& entry : records) {
             if (store.size() >= kStoreLimit) {
-                while (!store.empty() && store.top()->score() < best - window) {
+                while (!store.empty() && !withinKeepWindow(store.top()->score(), best, window)) {
                     store.pop();
                 }
             }

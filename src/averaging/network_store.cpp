@@ -128,7 +128,7 @@ bool addToStore(NetworkStore& heap, std::unique_ptr<StoredNetwork> entry, double
         pushed = true;
     }
 
-    if (heap.size() >= kStoreLimit && heap.top()->score() < best - kKeepWindow) {
+    if (heap.size() >= kStoreLimit && !withinKeepWindow(heap.top()->score(), best)) {
         heap.popSlot();
     }
     // A full store keeps its best kStoreLimit entries even when all of them lie within the

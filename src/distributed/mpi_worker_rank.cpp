@@ -86,7 +86,7 @@ class JobThreads {
         Finished finished;
         finished.id = id;
         {
-            progress::AppendCapture capture;
+            progress_files::AppendCapture capture;
             ResultChannel own;
             try {
                 runWorker(std::move(job), environment_, own);

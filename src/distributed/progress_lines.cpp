@@ -4,15 +4,15 @@
 
 namespace quillmap::wire {
 
-std::vector<ProgressLine> progressLines(const std::vector<progress::AppendCapture::Append>& appends,
-                                        const std::vector<PriorSetting>& priors,
-                                        const std::filesystem::path& captureFolder) {
+std::vector<ProgressLine> progressLines(
+    const std::vector<progress_files::AppendCapture::Append>& appends,
+    const std::vector<PriorSetting>& priors, const std::filesystem::path& captureFolder) {
     std::vector<ProgressLine> lines;
-    for (const progress::AppendCapture::Append& append : appends) {
+    for (const progress_files::AppendCapture::Append& append : appends) {
         for (PriorSetting prior : priors) {
-            if (append.file == progress::climbFile(captureFolder, prior)) {
+            if (append.file == progress_files::climbFile(captureFolder, prior)) {
                 lines.push_back({ProgressLine::File::Climb, prior, append.text});
-            } else if (append.file == progress::changeFile(captureFolder, prior)) {
+            } else if (append.file == progress_files::changeFile(captureFolder, prior)) {
                 lines.push_back({ProgressLine::File::Change, prior, append.text});
             }
         }
@@ -26,10 +26,10 @@ void appendProgressLines(const std::filesystem::path& folder, const std::set<Pri
     const ProgressLine* pendingTarget = nullptr;
     const auto flush = [&] {
         if (pendingTarget != nullptr) {
-            progress::append(pendingTarget->file == ProgressLine::File::Climb
-                                 ? progress::climbFile(folder, pendingTarget->prior)
-                                 : progress::changeFile(folder, pendingTarget->prior),
-                             pending);
+            progress_files::append(pendingTarget->file == ProgressLine::File::Climb
+                                       ? progress_files::climbFile(folder, pendingTarget->prior)
+                                       : progress_files::changeFile(folder, pendingTarget->prior),
+                                   pending);
         }
         pending.clear();
         pendingTarget = nullptr;

@@ -15,7 +15,7 @@ namespace quillmap {
 
 namespace {
 
-using progress::number;
+using progress_files::number;
 
 double fractionOf(int percentage) {
     return percentage * 0.01;
@@ -63,7 +63,7 @@ class PriorFolderWriter {
 
     void write(PriorSetting prior, std::vector<StoredNetwork>* bothGood) {
         const PriorRecord& record = input_.records.at(prior);
-        const std::filesystem::path folder = progress::priorFolder(input_.run, prior);
+        const std::filesystem::path folder = progress_files::priorFolder(input_.run, prior);
         std::set<std::string> saved;
         std::string tracking;
         const auto writeList = [&](const NetworkList& list, const char* stem,
@@ -172,7 +172,7 @@ void writePriorFolders(const CheckpointInput& input) {
 
 void writeCheckpoint(const CheckpointInput& input) {
     const double fraction = fractionOf(input.percentage);
-    const std::filesystem::path bothGoodFile = progress::bothGoodFile(input.run);
+    const std::filesystem::path bothGoodFile = progress_files::bothGoodFile(input.run);
 
     // Status line: per prior its best score, cutoff rank and score, kept and dropped counts.
     std::string status;
@@ -186,7 +186,7 @@ void writeCheckpoint(const CheckpointInput& input) {
         status +=
             std::to_string(record.top.size()) + " " + std::to_string(record.top.dropped()) + " ";
     }
-    progress::append(bothGoodFile, status + "\n");
+    progress_files::append(bothGoodFile, status + "\n");
 
     std::vector<StoredNetwork> bothGood;
     PriorFolderWriter writer(input);
@@ -198,7 +198,7 @@ void writeCheckpoint(const CheckpointInput& input) {
     std::string listing;
     std::set<std::string> savedAtTop;
     writeListing(input, bothGood, input.run, listing, savedAtTop);
-    progress::append(bothGoodFile, listing);
+    progress_files::append(bothGoodFile, listing);
     removeStale(input.run, savedAtTop, isBothGoodNetwork);
 
     bool descending = true;

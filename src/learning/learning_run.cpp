@@ -517,12 +517,12 @@ void LearningRun::mergeGreedy(PriorSetting prior, std::vector<StoredNetwork>& re
             record.best = score;
             improved = true;
         }
-        if (score >= record.best - kKeepWindow) {
+        if (withinKeepWindow(score, record.best)) {
             record.candidates.add(std::move(network));
         }
     }
     if (improved) {
-        record.candidates.keepAbove(prior, record.best - kKeepWindow);
+        record.candidates.keepWithinWindow(prior, record.best);
         record.candidates.setPriorOfAll(prior);
     }
 }
@@ -560,7 +560,7 @@ void LearningRun::mergeLocalChange(PriorSetting prior, std::vector<StoredNetwork
         }
     }
     if (improved) {
-        record.changed.keepAbove(prior, record.best - kKeepWindow);
+        record.changed.keepWithinWindow(prior, record.best);
     }
 }
 

@@ -78,16 +78,19 @@ bool NetworkList::allOwnPrior(PriorSetting prior) const {
     return ownPriors_.empty() || (ownPriors_.size() == 1 && ownPriors_.begin()->first == prior);
 }
 
-void NetworkList::keepAbove(PriorSetting prior, double floor) {
+void NetworkList::keepWithinWindow(PriorSetting prior, double best) {
+    const auto within = [&](const StoredNetwork& network) {
+        return withinKeepWindow(network.scoreFor(prior), best);
+    };
     if (allOwnPrior(prior)) {
         // Ordered by the scores under prior: the networks to drop are the last ones.
-        while (!order_.empty() && !(std::prev(order_.end())->second.network.scoreFor(prior) > floor)) {
+        while (!order_.empty() && !within(std::prev(order_.end())->second.network)) {
             erase(std::prev(order_.end()));
         }
         return;
     }
     for (auto it = order_.begin(); it != order_.end();) {
-        it = it->second.network.scoreFor(prior) > floor ? std::next(it) : erase(it);
+        it = within(it->second.network) ? std::next(it) : erase(it);
     }
 }
 

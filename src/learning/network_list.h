@@ -86,8 +86,8 @@ class NetworkList {
     // Removes and returns the best network. The list must not be empty.
     StoredNetwork takeFront();
 
-    // Keeps only the networks whose score under prior is above floor.
-    void keepAbove(PriorSetting prior, double floor);
+    // Keeps only the networks whose score under prior lies within the keep window below best.
+    void keepWithinWindow(PriorSetting prior, double best);
     // Makes prior every network's own prior setting, and orders them by their scores under it.
     void setPriorOfAll(PriorSetting prior);
 

@@ -44,7 +44,8 @@ std::optional<PreviousWork> importPreviousWork(const std::filesystem::path& fold
     for (PriorSetting prior : priors) {
         std::vector<std::filesystem::path> files;
         std::error_code listing;
-        for (std::filesystem::directory_iterator it(progress::priorFolder(folder, prior), listing),
+        for (std::filesystem::directory_iterator
+                 it(progress_files::priorFolder(folder, prior), listing),
              end;
              !listing && it != end; it.increment(listing)) {
             if (isNetworkFile(*it)) {

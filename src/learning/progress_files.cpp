@@ -4,7 +4,7 @@
 
 #include "common/number_format.h"
 
-namespace quillmap::progress {
+namespace quillmap::progress_files {
 
 std::filesystem::path priorFolder(const std::filesystem::path& run, PriorSetting prior) {
     return run / ("~prior=" + std::to_string(prior));
@@ -76,4 +76,4 @@ std::string number(double value) {
     return formatGeneral(value, 6);
 }
 
-}  // namespace quillmap::progress
+}  // namespace quillmap::progress_files

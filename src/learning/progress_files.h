@@ -11,7 +11,7 @@ namespace quillmap {
 // Names and line appends of a learning run's output folder. Every text file is opened,
 // written and closed around each write, so a reader can follow it while the run goes on; a
 // file that cannot be opened is skipped silently.
-namespace progress {
+namespace progress_files {
 
 std::filesystem::path priorFolder(const std::filesystem::path& run, PriorSetting prior);
 std::filesystem::path climbFile(const std::filesystem::path& run, PriorSetting prior);
@@ -51,6 +51,6 @@ void truncate(const std::filesystem::path& file);
 // A double as default stream output writes it: 6 significant digits, general notation.
 std::string number(double value);
 
-}  // namespace progress
+}  // namespace progress_files
 
 }  // namespace quillmap

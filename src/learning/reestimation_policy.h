@@ -12,9 +12,9 @@ namespace quillmap {
 //              candidate family, so a climb costs about n^2 family scores per move.
 //   Converged: structural EM. The climb moves on the expected counts of fixed parameters
 //              until no move improves, then re-estimates and climbs on; it ends when a
-//              re-estimation leaves no improving move or the exact score stops rising (by
-//              more than 0.01 %). The
-//              networks it keeps get their exact score (EM on their structure) at the end.
+//              re-estimation leaves no improving move or the exact score stops rising
+//              (by more than 0.5 log units). The networks it keeps get their exact score
+//              (EM on their structure) at the end.
 // On complete data no score depends on the parameters, and both make the same moves.
 enum class ReestimationPolicy { EachMove, Converged };
 

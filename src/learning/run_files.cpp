@@ -12,7 +12,7 @@ namespace quillmap::runfiles {
 namespace {
 
 std::string priorFolderName(PriorSetting prior) {
-    return progress::priorFolder({}, prior).filename().string();
+    return progress_files::priorFolder({}, prior).filename().string();
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ std::filesystem::path levelFolder(const std::filesystem::path& run, int level) {
 }
 
 std::filesystem::path trackingFile(const std::filesystem::path& run, PriorSetting prior) {
-    return progress::priorFolder(run, prior) / "~tracking.txt";
+    return progress_files::priorFolder(run, prior) / "~tracking.txt";
 }
 
 void removeContents(const std::filesystem::path& folder) {
@@ -50,7 +50,7 @@ void prepareOutputFolder(const std::filesystem::path& run, RunMode mode,
                          Prompter& prompter) {
     std::error_code error;
     for (PriorSetting prior : priors) {
-        const std::filesystem::path folder = progress::priorFolder(run, prior);
+        const std::filesystem::path folder = progress_files::priorFolder(run, prior);
         const bool existed = std::filesystem::is_directory(folder, error);
         if (!existed) {
             std::filesystem::create_directory(folder, error);
@@ -71,19 +71,20 @@ void prepareOutputFolder(const std::filesystem::path& run, RunMode mode,
             }
         }
         for (PriorSetting prior : priors) {
-            progress::truncate(progress::climbFile(run, prior));
-            progress::append(progress::climbFile(run, prior),
-                             "counter_prior" + std::to_string(prior) + "_search=0\n");
-            progress::truncate(progress::changeFile(run, prior));
+            progress_files::truncate(progress_files::climbFile(run, prior));
+            progress_files::append(progress_files::climbFile(run, prior),
+                                   "counter_prior" + std::to_string(prior) + "_search=0\n");
+            progress_files::truncate(progress_files::changeFile(run, prior));
         }
-        progress::truncate(progress::bothGoodFile(run));
-        progress::append(progress::bothGoodFile(run), bothGoodHeader(percentage * 0.01));
+        progress_files::truncate(progress_files::bothGoodFile(run));
+        progress_files::append(progress_files::bothGoodFile(run),
+                               bothGoodHeader(percentage * 0.01));
     } else {
         for (PriorSetting prior : priors) {
-            progress::truncate(progress::randomFile(run, prior));
+            progress_files::truncate(progress_files::randomFile(run, prior));
         }
     }
-    progress::truncate(progress::debugFile(run));
+    progress_files::truncate(progress_files::debugFile(run));
 }
 
 std::filesystem::path runSettingsFile(const std::filesystem::path& run) {
@@ -94,41 +95,41 @@ void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
                       std::string_view reestimation, const SearchLimits& limits,
                       std::uint64_t cases) {
     const std::optional<std::uint32_t> maxParents = limits.maxParents;
-    progress::truncate(runSettingsFile(run));
-    progress::append(runSettingsFile(run),
-                     "seed\t" + std::to_string(seed) + "\nreestimate\t" + std::string(reestimation) +
-                         "\nmax-parents\t" +
-                         (maxParents ? std::to_string(*maxParents) : std::string("unlimited")) +
-                         "\nmax-family-cells\t" + std::to_string(limits.familyCellCap(cases)) +
-                         "\n");
+    progress_files::truncate(runSettingsFile(run));
+    progress_files::append(
+        runSettingsFile(run),
+        "seed\t" + std::to_string(seed) + "\nreestimate\t" + std::string(reestimation) +
+            "\nmax-parents\t" +
+            (maxParents ? std::to_string(*maxParents) : std::string("unlimited")) +
+            "\nmax-family-cells\t" + std::to_string(limits.familyCellCap(cases)) + "\n");
 }
 
 std::string bothGoodHeader(double fraction) {
     return "the following networks are high scoring in both prior parameter setting:\n"
            "rank cutoff:" +
-           progress::number(fraction) + "\nnetworks stored are within " +
-           progress::number(kKeepWindow) +
+           progress_files::number(fraction) + "\nnetworks stored are within " +
+           progress_files::number(kKeepWindow) +
            " from its best score\n"
            "and converged on both apriors\n";
 }
 
 void appendSearchHeader(const std::filesystem::path& run, PriorSetting prior, unsigned count) {
-    progress::append(
-        progress::climbFile(run, prior),
+    progress_files::append(
+        progress_files::climbFile(run, prior),
         "counter_prior" + std::to_string(prior) + "_search=" + std::to_string(count) + "\n");
 }
 
 void appendChangeHeader(const std::filesystem::path& run, PriorSetting prior, unsigned count) {
-    progress::append(
-        progress::changeFile(run, prior),
+    progress_files::append(
+        progress_files::changeFile(run, prior),
         "counter_prior" + std::to_string(prior) + "_change=" + std::to_string(count) + "\n");
 }
 
 void appendDebugLine(const std::filesystem::path& run, PriorSetting prior, std::size_t candidates,
                      std::size_t changed) {
-    progress::append(progress::debugFile(run), std::to_string(prior) + " " +
-                                                   std::to_string(candidates) + " " +
-                                                   std::to_string(changed) + "\n");
+    progress_files::append(progress_files::debugFile(run), std::to_string(prior) + " " +
+                                                               std::to_string(candidates) + " " +
+                                                               std::to_string(changed) + "\n");
 }
 
 bool saveStructure(const CanvasNet& base, const StoredNetwork& structure,
@@ -153,10 +154,10 @@ bool saveStructure(const CanvasNet& base, const StoredNetwork& structure,
 void recordRandomNetwork(const std::filesystem::path& run, const CanvasNet& base,
                          PriorSetting prior, unsigned number, const StoredNetwork& structure) {
     const std::string name = "~random" + std::to_string(prior) + "_" + std::to_string(number);
-    saveStructure(base, structure, progress::priorFolder(run, prior) / name);
-    progress::append(progress::randomFile(run, prior),
-                     name + "\t" + progress::number(structure.score()) + "\t" +
-                         std::to_string(structure.edgeCount()) + "\n");
+    saveStructure(base, structure, progress_files::priorFolder(run, prior) / name);
+    progress_files::append(progress_files::randomFile(run, prior),
+                           name + "\t" + progress_files::number(structure.score()) + "\t" +
+                               std::to_string(structure.edgeCount()) + "\n");
 }
 
 }  // namespace quillmap::runfiles

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "learning/edge_list_mirror.h"
-#include "learning/structure_search.h"
+#include "learning/climber.h"
+#include "learning/kept_networks.h"
 #include "learning/worker_support.h"
 
 namespace quillmap {
@@ -18,31 +18,23 @@ namespace {
 // improving moves.
 constexpr double kLeastRise = kKeepWindow / 10.0;
 
-// A kept network and whether its score is exact (estimated on its own structure) or the
-// climb's running score on the parameters of the last re-estimation.
-struct KeptNetwork {
-    StoredNetwork network;
-    bool exact = false;
-};
-
 class StructuralEmClimb {
   public:
     StructuralEmClimb(SearchJob& job, const WorkerEnvironment& environment,
                       std::unique_ptr<BayesNet> net)
         : job_(job),
-          environment_(environment),
           stop_(*environment.stop),
           net_(std::move(net)),
           startingBest_(startingBest(job)),
-          best_(startingBest_),
-          mirror_(*net_),
-          search_(*net_) {}
+          climber_(environment, job.prior, *net_),
+          search_(climber_.search()),
+          kept_(startingBest_) {}
 
     void run() {
-        climbLine(environment_, job_.prior, *net_, 0, std::nullopt);
+        climber_.writeLine(std::nullopt);
         trace_.push_back(net_->currentScore);
-        keep(true);
-        estimated_ = {mirror_.snapshot(*net_), net_->currentScore};
+        kept_.offer(climber_, true);
+        estimated_ = {climber_.snapshot(), net_->currentScore};
         search_.setImprovingMovesOnly(true);
         search_.setLimits(job_.limits);
         // The climb reads its scores from the statsNet's cases and parameters and rebuilds
@@ -51,49 +43,24 @@ class StructuralEmClimb {
         bool climbing = useNewParameters() && search_.evaluateAll(stop_, kWorkerAbort);
         std::uint64_t sinceReestimation = 0;
         while (climbing && !stop_.reached(kWorkerAbort)) {
-            const Move move = search_.chooseMove(net_->currentScore);
+            const Move move = climber_.chooseMove();
             if (move.empty()) {
                 // No move improves under these parameters: estimate the structure reached.
                 climbing = sinceReestimation > 0 && reestimate();
                 sinceReestimation = 0;
                 continue;
             }
-            const ApplyResult result = search_.applyMove(move);
-            for (ElementId changed : {move.toId, move.fromId}) {
-                if (const BnNode* node = net_->findBnNode(changed)) {
-                    mirror_.refreshFamily(*node);
-                }
-            }
-            if (result == ApplyResult::Rejected) {
+            if (climber_.apply(move) == ApplyResult::Rejected) {
                 continue;
             }
-            net_->scoreCache.clear();
-            net_->setScore(net_->currentScore + move.delta);
-            ++moves_;
             ++sinceReestimation;
-            climbLine(environment_, job_.prior, *net_, moves_, result);
-            keep(false);
+            kept_.offer(climber_, false);
             search_.refreshAfterMove(move);
         }
         finish();
     }
 
   private:
-    // The running score moved to score, exact or not: the keep rule of the climb.
-    void keep(bool exact) {
-        const double score = net_->currentScore;
-        if (score > best_) {
-            best_ = score;
-            // A kept network that falls out of the window would be dropped by the merge.
-            std::erase_if(kept_, [&](const KeptNetwork& k) {
-                return k.network.scoreFor(net_->priorSetting) < best_ - kKeepWindow;
-            });
-        }
-        if (score >= best_ - kKeepWindow) {
-            kept_.push_back({mirror_.snapshot(*net_), exact});
-        }
-    }
-
     // A new statsNet from the network's current parameters; the heap is emptied.
     bool useNewParameters() {
         statsNet_ = copyOf(*net_);
@@ -107,18 +74,18 @@ class StructuralEmClimb {
 
     // Estimates the structure reached; true when the climb goes on from it.
     bool reestimate() {
-        const StoredNetwork reached = mirror_.snapshot(*net_);
+        const StoredNetwork reached = climber_.snapshot();
         rebuildAllTables(*net_);
         net_->scoreCache.clear();
         net_->invalidateScore();
         if (!estimateFor(job_, *net_, stop_)) {
             return false;
         }
-        climbLine(environment_, job_.prior, *net_, moves_, ApplyResult::NeedsReestimation);
+        climber_.writeLine(ApplyResult::NeedsReestimation);
         trace_.push_back(net_->currentScore);
         // The running score of the structure gives way to its exact one.
-        std::erase_if(kept_, [&](const KeptNetwork& k) { return k.network.sameEdges(reached); });
-        keep(true);
+        kept_.drop(reached);
+        kept_.offer(climber_, true);
         const double rise = net_->currentScore - estimated_.score;
         if (rise > 0.0) {
             estimated_ = {reached, net_->currentScore};
@@ -135,12 +102,13 @@ class StructuralEmClimb {
         if (!job_.failure.empty()) {
             return;
         }
+        std::vector<KeptNetwork>& kept = kept_.entries();
         if (stop_.reached(kWorkerAbort)) {
-            std::erase_if(kept_, [](const KeptNetwork& k) { return !k.exact; });
+            std::erase_if(kept, [](const KeptNetwork& k) { return !k.exact; });
         }
         std::unique_ptr<BayesNet> scratch;
-        for (KeptNetwork& k : kept_) {
-            if (k.exact || k.network.scoreFor(job_.prior) < best_ - kKeepWindow) {
+        for (KeptNetwork& k : kept) {
+            if (k.exact || !withinKeepWindow(k.network.scoreFor(job_.prior), kept_.best())) {
                 continue;
             }
             if (!scratch && !(scratch = copyOf(*net_))) {
@@ -162,7 +130,7 @@ class StructuralEmClimb {
         // Without duplicates, every one exact; the window on the exact scores.
         std::vector<StoredNetwork> stored;
         double best = startingBest_;
-        for (KeptNetwork& k : kept_) {
+        for (KeptNetwork& k : kept) {
             const bool repeated = std::any_of(stored.begin(), stored.end(), [&](const StoredNetwork& s) {
                 return s.sameEdges(k.network);
             });
@@ -173,13 +141,13 @@ class StructuralEmClimb {
             stored.push_back(std::move(k.network));
         }
         std::erase_if(stored, [&](const StoredNetwork& s) {
-            return s.scoreFor(job_.prior) < best - kKeepWindow;
+            return !withinKeepWindow(s.scoreFor(job_.prior), best);
         });
         trace_.push_back(estimated_.score);
         job_.finalStructure = estimated_.structure;
         job_.finalStructure->setPrior(job_.prior);
         job_.finalStructure->setScoreFor(job_.prior, estimated_.score);
-        job_.movesApplied = moves_;
+        job_.movesApplied = climber_.moves();
         job_.familyScoresComputed = search_.familyScoresComputed();
         job_.stored = std::move(stored);
         job_.trace = std::move(trace_);
@@ -192,17 +160,14 @@ class StructuralEmClimb {
     };
 
     SearchJob& job_;
-    const WorkerEnvironment& environment_;
     const StopFlag& stop_;
     std::unique_ptr<BayesNet> net_;
     std::unique_ptr<BayesNet> statsNet_;
     double startingBest_;
-    double best_;  // on running scores while climbing
-    EdgeListMirror mirror_;
-    StructureSearch search_;
-    std::vector<KeptNetwork> kept_;
+    Climber climber_;
+    StructureSearch& search_;
+    KeptNetworks kept_;  // on running scores while climbing
     std::vector<double> trace_;
-    std::uint64_t moves_ = 0;
     Estimated estimated_;  // the best structure estimated so far and its exact score
 };
 

@@ -15,8 +15,8 @@ namespace quillmap {
 // it keeps its heap and rescores only the families a move changes. When no move improves any
 // more it estimates the parameters of the structure it reached (EM from fresh tables, the
 // network's exact score), evaluates every candidate again and climbs on. It ends when a
-// re-estimation leaves no improving move or raises the exact score by less than 0.01 %; it then
-// stands on the best structure it estimated.
+// re-estimation leaves no improving move or raises the exact score by no more than a tenth of
+// the keep window (0.5 log units); it then stands on the best structure it estimated.
 //
 // Networks are kept on the climb's running score, which between re-estimations rests on stale
 // parameters. When the climb ends, each kept network still inside the keep window gets its

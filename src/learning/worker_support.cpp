@@ -111,12 +111,12 @@ void post(ResultChannel& results, WorkerKind kind, WorkerResult::Status status,
 
 void climbLine(const WorkerEnvironment& environment, PriorSetting prior, const BayesNet& net,
                std::uint64_t moves, std::optional<ApplyResult> result) {
-    std::string line = "\t" + progress::number(net.currentScore) + "\t" +
+    std::string line = "\t" + progress_files::number(net.currentScore) + "\t" +
                        std::to_string(net.edgeCount()) + "\t" + std::to_string(moves);
     if (result) {
         line += "\t" + std::to_string(static_cast<int>(*result));
     }
-    progress::append(progress::climbFile(environment.outputFolder, prior), line + "\n");
+    progress_files::append(progress_files::climbFile(environment.outputFolder, prior), line + "\n");
 }
 
 std::optional<double> exactScore(SearchJob& job, BayesNet& scratch, const StoredNetwork& structure,

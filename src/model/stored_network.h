@@ -12,6 +12,12 @@ namespace quillmap {
 // by the learning workers, the learning run and the network store.
 inline constexpr double kKeepWindow = 5.0;
 
+// Whether score lies inside the keep window below best, the boundary included. window is
+// kKeepWindow unless the caller holds networks of mixed prior settings (no window).
+inline bool withinKeepWindow(double score, double best, double window = kKeepWindow) {
+    return score >= best - window;
+}
+
 // A network structure without tables: its edges by node id and its scores under the prior
 // settings computed so far. Structures move between network copies in this form.
 class StoredNetwork {

@@ -51,7 +51,7 @@ DialogServices applicationDialogs() {
         if (summary.folder.empty() || !offerAveragedNetwork(parent, summary)) {
             return std::nullopt;
         }
-        return progress::priorFolder(summary.folder, kAveragedPrior);
+        return progress_files::priorFolder(summary.folder, kAveragedPrior);
     };
     services.identifyClusters = IdentifyClustersDialog::run;
     services.reviewClusters = ClusterTreeDialog::review;

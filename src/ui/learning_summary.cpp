@@ -32,7 +32,8 @@ LearningSummary summarizeRun(const LearningRun& run) {
     }
     summary.folder = run.outputFolder();
     for (const PriorSetting prior : run.priors()) {
-        summary.priors.push_back({prior, keptNetworks(progress::priorFolder(summary.folder, prior)),
+        summary.priors.push_back({prior,
+                                  keptNetworks(progress_files::priorFolder(summary.folder, prior)),
                                   run.record(prior).best});
     }
     return summary;

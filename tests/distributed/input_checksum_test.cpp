@@ -35,11 +35,11 @@ TEST(AppendCapture, KeepsTheAppendsOfItsThreadInsteadOfWriting) {
     TempDir dir;
     const auto file = dir.path() / "~climb0.txt";
     {
-        progress::AppendCapture capture;
-        progress::append(file, "kept\n");
+        progress_files::AppendCapture capture;
+        progress_files::append(file, "kept\n");
         // Another thread still writes.
-        std::thread([&] { progress::append(file, "written\n"); }).join();
-        progress::append(dir.path() / "~change5.txt", "also kept\n");
+        std::thread([&] { progress_files::append(file, "written\n"); }).join();
+        progress_files::append(dir.path() / "~change5.txt", "also kept\n");
         const auto kept = capture.take();
         ASSERT_EQ(kept.size(), 2u);
         EXPECT_EQ(kept[0].file, file);
@@ -47,7 +47,7 @@ TEST(AppendCapture, KeepsTheAppendsOfItsThreadInsteadOfWriting) {
         EXPECT_EQ(kept[1].text, "also kept\n");
         EXPECT_TRUE(capture.take().empty());
     }
-    progress::append(file, "after\n");
+    progress_files::append(file, "after\n");
     EXPECT_EQ(readFile(file), "written\nafter\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "~change5.txt"));
 }

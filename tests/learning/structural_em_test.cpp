@@ -145,7 +145,7 @@ TEST(ReestimationPolicies, LocalChangesEstimatedWithinTheirBudget) {
     const std::vector<double>& running = local.job->trace;
     const double top = *std::max_element(running.begin(), running.end());
     const auto inside = std::count_if(running.begin(), running.end(),
-                                      [&](double score) { return score > top - kKeepWindow; });
+                                      [&](double score) { return withinKeepWindow(score, top); });
     ASSERT_GT(static_cast<std::size_t>(inside), kMostExactChanges);  // the budget has to bite
     EXPECT_GT(local.job->stored.size(), 1u);
     EXPECT_LE(local.job->stored.size(), kMostExactChanges + 1);

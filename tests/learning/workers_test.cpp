@@ -91,7 +91,7 @@ TEST(GreedyWorker, ShortClimbOnCompleteDataWritesOneLinePerMove) {
     const std::uint64_t moves = result.job->movesApplied;
     ASSERT_GT(moves, 0u);
     ASSERT_LT(moves, 15u);
-    const std::string climb = testing::readFile(progress::climbFile(dir.path(), 0));
+    const std::string climb = testing::readFile(progress_files::climbFile(dir.path(), 0));
     std::istringstream lines(climb);
     std::string line;
     std::getline(lines, line);
@@ -144,7 +144,7 @@ TEST(Workers, FailuresBeforeWork) {
     environment.outputFolder = dir.path();
     const WorkerResult failed = runJob(std::move(twoStored), environment);
     EXPECT_EQ(failed.status, WorkerResult::Status::FailedBeforeWork);
-    EXPECT_FALSE(std::filesystem::exists(progress::changeFile(dir.path(), 0)));
+    EXPECT_FALSE(std::filesystem::exists(progress_files::changeFile(dir.path(), 0)));
 }
 
 TEST(Workers, LocalChangesAndRandomization) {
@@ -164,7 +164,7 @@ TEST(Workers, LocalChangesAndRandomization) {
         EXPECT_NE(kept.scoreFor(0), kUnsetScore);  // rescored under both priors
         EXPECT_NE(kept.scoreFor(5), kUnsetScore);
     }
-    const std::string change = testing::readFile(progress::changeFile(dir.path(), 5));
+    const std::string change = testing::readFile(progress_files::changeFile(dir.path(), 5));
     EXPECT_EQ(change.rfind("bestscore=\t", 0), 0u);
 
     const WorkerResult random = runJob(makeJob(known.empty, WorkerKind::Randomization, 0));

@@ -144,7 +144,7 @@ class WorkflowTest : public QObject {
                                    RunMode mode) -> std::optional<fs::path> {
             runComputationDialog(parent, document, mode, shortRunInto(out), &summary);
             // The summary's "Open Averaged Network".
-            return quillmap::progress::priorFolder(summary.folder, kAveragedPrior);
+            return quillmap::progress_files::priorFolder(summary.folder, kAveragedPrior);
         };
         CMainFrame frame(prompter, state, services);
         frame.resize(1000, 700);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -16,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     quillmap::BayesNet net;
     quillmap::loadPartialOrder(net, path);
+    std::remove(path.c_str());  // nothing left in /tmp after the run
     return 0;
 }

@@ -147,7 +147,6 @@ class CaseComponents {
     std::vector<EliminationTree> trees_;
     std::size_t treesUsed_ = 0;
     std::size_t largeComponents_ = 0;
-    double constantLog_ = 0.0;
     std::string failure_;
 
     std::vector<Variable> scope_;

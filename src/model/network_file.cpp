@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "common/atomic_file.h"
@@ -26,6 +27,16 @@ constexpr const char* kNodeRefused = "Error occurs during contructing nodes.";
 constexpr const char* kMalformed = "Error in the network file";
 
 constexpr int kScorePrecision = 30;
+
+// Adds parent -> child as read. An edge that an end refuses (a parent without children, a
+// loop on it) or that the network refuses is dropped; it is gone, detached from both ends,
+// before this returns, so that the child's parent list never holds a half-joined edge.
+void addReadEdge(CanvasNet& net, BnNode& parent, BnNode& child, float weight) {
+    auto edge = std::make_unique<CanvasEdge>(weight, 0.1, true);
+    if (edge->setTo(&child) && edge->setFrom(&parent)) {
+        addNetworkEdge(net, std::move(edge));
+    }
+}
 
 template <typename Integer>
 void appendInteger(std::string& text, Integer value) {
@@ -265,10 +276,7 @@ class NetworkReader {
             if (!textHolds(after)) {
                 fail();
             }
-            auto edge = std::make_unique<CanvasEdge>(static_cast<float>(weight), 0.1, true);
-            if (edge->setTo(node) && edge->setFrom(parent)) {
-                addNetworkEdge(net, std::move(edge));
-            }
+            addReadEdge(net, *parent, *node, static_cast<float>(weight));
             cells_ = cells_ - before + node->familyCells();
         }
         if (!node->tables.expertCpd || !node->tables.expertCpd->readText(in_)) {

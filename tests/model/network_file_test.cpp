@@ -211,6 +211,36 @@ TEST(ReadNetwork, RefusedEdgesAreDroppedSilently) {
     EXPECT_EQ(net->findBnNode(2)->parentNodes(), std::vector<BnNode*>{net->findBnNode(1)});
 }
 
+// An edge that a flag refuses is dropped before the next parent is counted. Where the child's
+// table was spelt with that parent, the table no longer fits: a file error, not a crash.
+TEST(ReadNetwork, EdgesAFlagRefusesAreDropped) {
+    const std::string a = "0 0\n1 A 0 1 0\n1\ns \n0\n\n2\n\n";  // no children
+    const std::string b = "0 0\n2 B 0 0 0\n1\ns \n0\n\n2\n\n";
+    const std::string twoStateA = "0 0\n1 A 0 1 0\n2\nlo hi \n0\n\n2\n\n";
+    const std::string twoStateB = "0 0\n2 B 0 0 0\n2\nlo hi \n0\n\n2\n\n";
+    const std::string scores = "-1 0 0\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* error;  // "" when the file reads
+    } cases[] = {
+        {"parent without children", "1\n2\n" + a + b + "1 0\n1\n1 \n2 1\n1 0\n1\n1 \n" + scores,
+         ""},
+        {"loop on a node without children", "1\n1\n" + a + "1 1\n1 0\n1\n1 \n" + scores, ""},
+        {"table spelt with the refused parent",
+         "1\n2\n" + twoStateA + twoStateB + "1 0\n2\n0.5 0.5 \n2 1\n1 0\n4\n0.5 0.5 0.5 0.5 \n" +
+             scores,
+         kMalformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readError(c.text), c.error);
+        if (std::string(c.error).empty()) {
+            EXPECT_EQ(read(c.text)->edgeCount(), 0u);
+        }
+    }
+}
+
 TEST(ReadNetwork, NodeTheNetworkRefusesStopsTheRead) {
     // A node without states cannot have tables.
     EXPECT_EQ(readError("1\n1\n0 0\n1 A 0 0 0\n0\n\n0\n\n2\n\n1 0\n0\n\n-1 0 0\n"),

@@ -12,7 +12,8 @@ namespace quillmap {
 
 // The files the averaged-network commands ask for, with their titles, filters and questions,
 // and the folder helpers they share. Every chooser returns an empty path when the user cancels.
-// The import and output folder choosers are those of learning/folder_choosers.h.
+// The import and output folder choosers live in learning/folder_choosers.h; the desktop takes
+// them from there.
 
 // An output folder named on a command line: when it holds "~*.bn" files, the user is asked
 // whether they may be overwritten, and on consent they are deleted. False leaves the folder

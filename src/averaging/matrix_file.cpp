@@ -2,53 +2,27 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <new>
 
 #include "common/atomic_file.h"
+#include "common/bounded_file.h"
+#include "common/checked_token_reader.h"
 #include "common/number_format.h"
 #include "common/user_error.h"
 #include "model/network_file.h"
+#include "model/node_record.h"
 
 namespace quillmap {
 
 namespace {
 
 constexpr int kScorePrecision = 30;
+constexpr int kNodePrecision = 6;
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 constexpr const char* kMalformed = "Error in the averaged network file: ";
 
 [[noreturn]] void fail(const std::string& what) {
     throw UserError(kMalformed + what);
-}
-
-void appendNodeEntry(std::string& text, ElementId id, const CanvasNode& node) {
-    text += std::to_string(node.x);
-    text += ' ';
-    text += std::to_string(node.y);
-    text += '\n';
-    text += std::to_string(id);
-    text += ' ';
-    text += node.name;
-    text += node.noParents() ? " 1" : " 0";
-    text += node.noChildren() ? " 1" : " 0";
-    text += node.linearParent ? " 1\n" : " 0\n";
-    text += std::to_string(node.states.size());
-    text += '\n';
-    for (const std::string& state : node.states) {
-        text += state;
-        text += ' ';
-    }
-    text += '\n';
-    text += std::to_string(node.limits.size());
-    text += '\n';
-    for (const double limit : node.limits) {
-        appendGeneral(text, limit);
-        text += ' ';
-    }
-    text += '\n';
-    text += std::to_string(node.dataType);
-    text += "\n\n";
 }
 
 void write(std::ostream& out, const std::string& text) {
@@ -63,7 +37,7 @@ void writeAveragedBlock(std::ostream& out, const AveragedNetwork& averaged) {
         return;
     }
     for (const auto& [id, node] : averaged.nodes()) {
-        appendNodeEntry(text, id, *node);
+        appendNodeRecord(text, *node, id, kNodePrecision);
     }
     const std::size_t n = averaged.confidence().dimension();
     text += std::to_string(n);
@@ -143,127 +117,46 @@ bool saveMatrixFile(const std::filesystem::path& path, const AveragedNetwork& av
 }
 
 std::string readMatrixText(const std::filesystem::path& path) {
-    const std::string cannotOpen = "Fail to Open: can not open file " + path.string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        throw UserError(cannotOpen);
-    }
     std::string text;
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::string chunk(kChunk, '\0');
-    while (in.read(chunk.data(), kChunk) || in.gcount() > 0) {
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (text.size() + got > kMaxFileBytes) {
+    switch (readBoundedFile(path, kMaxFileBytes, text)) {
+        case BoundedFileRead::Read:
+            break;
+        case BoundedFileRead::TooLarge:
             fail("the file is too large");
-        }
-        text.append(chunk.data(), got);
-    }
-    if (in.bad()) {
-        throw UserError(cannotOpen);
+        case BoundedFileRead::CannotOpen:
+        case BoundedFileRead::Failed:
+            throw UserError("Fail to Open: can not open file " + path.string());
     }
     return text;
 }
 
 namespace {
 
-// Token reads that turn anything missing or malformed into the file error.
-class Tokens {
-  public:
-    explicit Tokens(TokenReader& in) : in_(in) {}
+// Every malformed token is the file error, naming what was expected.
+CheckedTokenReader checked(TokenReader& in) {
+    return CheckedTokenReader(in, kMalformed, CheckedTokenReader::Problem::Appended);
+}
 
-    std::uint32_t unsignedValue(const char* what) {
-        std::uint32_t value = 0;
-        if (!in_.readUnsigned(value)) {
-            fail(std::string("expected ") + what);
-        }
-        return value;
+PriorSetting readPrior(CheckedTokenReader& in) {
+    const std::int32_t value = in.intValue("a prior setting");
+    if (value < kPriorUnset) {
+        in.fail("a prior setting is below -1");
     }
-    std::int32_t intValue(const char* what) {
-        std::int32_t value = 0;
-        if (!in_.readInt(value)) {
-            fail(std::string("expected ") + what);
-        }
-        return value;
-    }
-    double doubleValue(const char* what) {
-        double value = 0.0;
-        if (!in_.readDouble(value)) {
-            fail(std::string("expected ") + what);
-        }
-        return value;
-    }
-    std::string_view token(const char* what) {
-        std::string_view value;
-        if (!in_.next(value)) {
-            fail(std::string("expected ") + what);
-        }
-        return value;
-    }
-    // A count of items that each take at least one token: more than the text can hold is
-    // refused before anything is sized by it.
-    std::uint32_t count(const char* what, std::uint64_t tokensPerItem = 1) {
-        const std::uint32_t value = unsignedValue(what);
-        if (!holds(std::uint64_t{value} * tokensPerItem)) {
-            fail(std::string("the ") + what + " is larger than the file");
-        }
-        return value;
-    }
-    // Whether n more tokens can follow: each takes a byte and a separator.
-    bool holds(std::uint64_t n) const { return n <= (in_.remaining() + 1) / 2; }
-    PriorSetting prior() {
-        const std::int32_t value = intValue("a prior setting");
-        if (value < kPriorUnset) {
-            fail("a prior setting is below -1");
-        }
-        return value;
-    }
-    double score() {
-        const double value = doubleValue("a score");
-        if (!std::isfinite(value)) {
-            fail("a score is not a finite number");
-        }
-        return value;
-    }
-    bool atLineEnd() const { return in_.atLineEnd(); }
+    return value;
+}
 
-  private:
-    TokenReader& in_;
-};
-
-std::unique_ptr<CanvasNode> readNodeEntry(Tokens& in, ElementId& id) {
-    auto node = std::make_unique<CanvasNode>();
-    node->x = in.intValue("a node position");
-    node->y = in.intValue("a node position");
-    id = in.unsignedValue("a node id");
-    node->name = std::string(in.token("a node name"));
-    node->setNoParents(in.unsignedValue("a node flag") != 0);
-    // Older records end after noParents, or after noChildren.
-    if (!in.atLineEnd()) {
-        node->setNoChildren(in.unsignedValue("a node flag") != 0);
-        if (!in.atLineEnd()) {
-            const std::uint32_t linear = in.unsignedValue("a node flag");
-            if (linear > 1) {
-                fail("a node flag is not 0 or 1");
-            }
-            node->linearParent = linear == 1;
-        }
+double readScore(CheckedTokenReader& in) {
+    const double value = in.doubleValue("a score");
+    if (!std::isfinite(value)) {
+        in.fail("a score is not a finite number");
     }
-    const std::uint32_t stateCount = in.count("state count");
-    for (std::uint32_t s = 0; s < stateCount; ++s) {
-        node->states.emplace_back(in.token("a state name"));
-    }
-    const std::uint32_t limitCount = in.count("limit count");
-    for (std::uint32_t l = 0; l < limitCount; ++l) {
-        node->limits.push_back(in.doubleValue("a limit"));
-    }
-    node->dataType = in.intValue("a data type");
-    return node;
+    return value;
 }
 
 }  // namespace
 
 AveragedNetwork MatrixReader::readAveraged() {
-    Tokens in(in_);
+    CheckedTokenReader in = checked(in_);
     // A node entry takes at least eight tokens.
     const std::uint32_t nodeCount = in.count("node count", 8);
     if (nodeCount == 0) {
@@ -272,7 +165,7 @@ AveragedNetwork MatrixReader::readAveraged() {
     AveragedNetwork::NodeTable nodes;
     for (std::uint32_t i = 0; i < nodeCount; ++i) {
         ElementId id = 0;
-        std::unique_ptr<CanvasNode> node = readNodeEntry(in, id);
+        std::unique_ptr<CanvasNode> node = readNodeRecord(in, true, id);
         nodes[id] = std::move(node);  // a later entry with the same id replaces the earlier
     }
     const std::uint32_t rows = in.unsignedValue("the matrix rows");
@@ -329,7 +222,7 @@ std::unique_ptr<CanvasNet> MatrixReader::readReference(const AveragedNetwork& av
 }
 
 std::vector<std::unique_ptr<StoredNetwork>> MatrixReader::readRecords() {
-    Tokens in(in_);
+    CheckedTokenReader in = checked(in_);
     // A record takes at least four tokens.
     const std::uint32_t recordCount = in.count("stored network count", 4);
     std::vector<std::unique_ptr<StoredNetwork>> records;
@@ -337,12 +230,12 @@ std::vector<std::unique_ptr<StoredNetwork>> MatrixReader::readRecords() {
     for (std::uint32_t r = 0; r < recordCount; ++r) {
         const std::uint32_t edgeCount = in.count("edge count", 2);
         auto entry = std::make_unique<StoredNetwork>();
-        entry->setPrior(in.prior());
+        entry->setPrior(readPrior(in));
         in.doubleValue("a score");  // the entry's score again; the pairs below carry it
         const std::uint32_t pairCount = in.count("score count", 2);
         for (std::uint32_t p = 0; p < pairCount; ++p) {
-            const PriorSetting prior = in.prior();
-            entry->setScoreFor(prior, in.score());
+            const PriorSetting prior = readPrior(in);
+            entry->setScoreFor(prior, readScore(in));
         }
         std::vector<StoredNetwork::Edge> edges;
         edges.reserve(edgeCount);

@@ -7,7 +7,7 @@
 #include "common/user_error.h"
 #include "inference/em.h"
 #include "model/data_binding.h"
-#include "model/partial_order.h"
+#include "model/order_file.h"
 #include "model/stored_network.h"
 
 namespace quillmap {
@@ -124,11 +124,8 @@ bool addPartialOrder(AveragedDocument& document, const std::filesystem::path& pa
     if (path.empty() || document.reference() == nullptr) {
         return false;
     }
-    if (!loadPartialOrder(*document.reference(), path)) {
-        document.prompter().message(Severity::Error, "Failed on opening order file.\n");
-        return false;
-    }
-    return true;
+    return loadOrderFile(*document.reference(), path, document.prompter(),
+                         MissingOrderFile::AddsNothing);
 }
 
 }  // namespace quillmap

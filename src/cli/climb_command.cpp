@@ -15,7 +15,7 @@
 #include "inference/em.h"
 #include "learning/workers.h"
 #include "model/network_file.h"
-#include "model/partial_order.h"
+#include "model/order_file.h"
 
 namespace quillmap {
 
@@ -39,18 +39,9 @@ bool climb(CliContext& context, const ClimbOptions& options) {
         return false;
     }
     CanvasNet& net = *document.network();
-    if (!options.order.empty()) {
-        if (!std::filesystem::is_regular_file(options.order) ||
-            !loadPartialOrder(net, options.order)) {
-            context.prompter.message(Severity::Error, "Failed on opening order file.\n");
-            return false;
-        }
-        if (hasOrderConflict(net)) {
-            context.prompter.message(
-                Severity::Error,
-                "The order file does not match the current network.  Abort loading.\n");
-            return false;
-        }
+    if (!options.order.empty() &&
+        !loadCheckedOrder(net, options.order, context.prompter, MissingOrderFile::Fails)) {
+        return false;
     }
     net.setPrior(options.prior);
     const NetworkDocument::LoadResult loaded =

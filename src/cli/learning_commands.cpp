@@ -18,7 +18,7 @@
 #include "learning/run_driver.h"
 #include "learning/worker_threads.h"
 #include "model/network_edits.h"
-#include "model/partial_order.h"
+#include "model/order_file.h"
 
 #ifdef QUILLMAP_MPI
 #include "distributed/input_checksum.h"
@@ -81,18 +81,9 @@ std::unique_ptr<NetworkDocument> openWithData(CliContext& context, const RunOpti
     if (!compactIds(net)) {
         throw UserError("the node ids of " + options.network + " cannot be compacted");
     }
-    if (!options.order.empty()) {
-        if (!std::filesystem::is_regular_file(options.order) ||
-            !loadPartialOrder(net, options.order)) {
-            context.prompter.message(Severity::Error, "Failed on opening order file.\n");
-            return nullptr;
-        }
-        if (hasOrderConflict(net)) {
-            context.prompter.message(
-                Severity::Error,
-                "The order file does not match the current network.  Abort loading.\n");
-            return nullptr;
-        }
+    if (!options.order.empty() &&
+        !loadCheckedOrder(net, options.order, context.prompter, MissingOrderFile::Fails)) {
+        return nullptr;
     }
     // The caller's StopSignals make a signal stop the load, EM included.
     const NetworkDocument::LoadResult loaded =

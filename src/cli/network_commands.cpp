@@ -21,6 +21,7 @@
 #include "model/network_edits.h"
 #include "model/network_file.h"
 #include "model/node_states.h"
+#include "model/order_file.h"
 #include "model/partial_order.h"
 
 namespace quillmap {
@@ -124,8 +125,7 @@ bool checkOrder(CliContext& context, const std::filesystem::path& network,
         throw UserError("Failed on opening order file.\n" + order.string());
     }
     CanvasNet& net = *document.network();
-    if (!loadPartialOrder(net, order)) {
-        context.prompter.message(Severity::Error, "Failed on opening order file.\n");
+    if (!loadOrderFile(net, order, context.prompter, MissingOrderFile::AddsNothing)) {
         return false;
     }
     for (const auto& [from, to] : net.forbiddenEdges) {
@@ -143,12 +143,8 @@ bool checkOrder(CliContext& context, const std::filesystem::path& network,
                 std::cout << "conflict\t" << from.name << '\t' << to.name << '\n';
             }
         }
-        context.prompter.message(
-            Severity::Error,
-            "The order file does not match the current network.  Abort loading.\n");
-        return false;
     }
-    return true;
+    return acceptOrder(net, context.prompter);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "inference/family_score.h"
 #include "model/data_binding.h"
 #include "model/network_file.h"
-#include "model/partial_order.h"
+#include "model/order_file.h"
 
 namespace quillmap {
 
@@ -348,13 +348,8 @@ void NetworkDocument::addPartialOrderFrom(const std::filesystem::path& path) {
     if (!canAddPartialOrder()) {
         return;
     }
-    if (!path.empty() && !loadPartialOrder(*network_, path)) {
-        prompter_.message(Severity::Error, "Failed on opening order file.\n");
-    }
-    if (hasOrderConflict(*network_)) {
-        prompter_.message(Severity::Error,
-                          "The order file does not match the current network.  Abort loading.\n");
-        clearPartialOrder(*network_);
+    if (!path.empty()) {
+        loadCheckedOrder(*network_, path, prompter_, MissingOrderFile::AddsNothing);
     }
 }
 

@@ -4,17 +4,19 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "common/atomic_file.h"
+#include "common/bounded_file.h"
+#include "common/checked_token_reader.h"
 #include "common/number_format.h"
 #include "common/token_reader.h"
 #include "common/user_error.h"
 #include "model/canvas_node.h"
 #include "model/network_edits.h"
+#include "model/node_record.h"
 #include "model/node_states.h"
 
 namespace quillmap {
@@ -41,36 +43,6 @@ void addReadEdge(CanvasNet& net, BnNode& parent, BnNode& child, float weight) {
 template <typename Integer>
 void appendInteger(std::string& text, Integer value) {
     text += std::to_string(value);
-}
-
-void appendNodeBlock(std::string& text, const BnNode& node, int precision) {
-    const auto* canvas = dynamic_cast<const CanvasNode*>(&node);
-    appendInteger(text, canvas != nullptr ? canvas->x : 0);
-    text += ' ';
-    appendInteger(text, canvas != nullptr ? canvas->y : 0);
-    text += '\n';
-    appendInteger(text, node.id());
-    text += ' ';
-    text += node.name;
-    text += node.noParents() ? " 1" : " 0";
-    text += node.noChildren() ? " 1" : " 0";
-    text += node.linearParent ? " 1\n" : " 0\n";
-    appendInteger(text, node.states.size());
-    text += '\n';
-    for (const std::string& state : node.states) {
-        text += state;
-        text += ' ';
-    }
-    text += '\n';
-    appendInteger(text, node.limits.size());
-    text += '\n';
-    for (const double limit : node.limits) {
-        appendGeneral(text, limit, precision);
-        text += ' ';
-    }
-    text += '\n';
-    appendInteger(text, node.dataType);
-    text += "\n\n";
 }
 
 // The node's parents and expert CPD as text.
@@ -126,14 +98,15 @@ void writeCounted(std::ostream& out, const std::string& text, std::uint64_t& wri
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-// Reads the tokens of a network, turning every malformed or missing token into the file error.
+// Reads the tokens of a network; every malformed or missing token is the one file error.
 class NetworkReader {
   public:
-    explicit NetworkReader(TokenReader& in) : in_(in) {}
+    explicit NetworkReader(TokenReader& in)
+        : in_(in, kMalformed, CheckedTokenReader::Problem::Omitted) {}
 
     void read(CanvasNet& net) {
-        const bool hasLayout = readFlag();
-        const std::uint32_t nodeCount = readCount();
+        const bool hasLayout = in_.flag("the layout flag");
+        const std::uint32_t nodeCount = in_.count("node count");
         for (std::uint32_t i = 0; i < nodeCount; ++i) {
             readNode(net, hasLayout, i);
         }
@@ -150,54 +123,10 @@ class NetworkReader {
     }
 
   private:
-    [[noreturn]] static void fail() { throw UserError(kMalformed); }
-
-    std::uint32_t readUnsigned() {
-        std::uint32_t value = 0;
-        if (!in_.readUnsigned(value)) {
-            fail();
-        }
-        return value;
-    }
-
-    std::int32_t readInt() {
-        std::int32_t value = 0;
-        if (!in_.readInt(value)) {
-            fail();
-        }
-        return value;
-    }
-
-    double readDouble() {
-        double value = 0.0;
-        if (!in_.readDouble(value)) {
-            fail();
-        }
-        return value;
-    }
-
-    bool readFlag() {
-        const std::uint32_t value = readUnsigned();
-        if (value > 1) {
-            fail();
-        }
-        return value == 1;
-    }
-
-    // Whether n more tokens can still follow: each takes a byte and a separator. Anything
-    // sized by a count is checked against it before it is built.
-    bool textHolds(std::uint64_t n) const { return n <= (in_.remaining() + 1) / 2; }
-
-    std::uint32_t readCount() {
-        const std::uint32_t count = readUnsigned();
-        if (!textHolds(count)) {
-            fail();
-        }
-        return count;
-    }
+    [[noreturn]] void fail() const { in_.fail({}); }
 
     PriorSetting readPrior() {
-        const std::int32_t prior = readInt();
+        const std::int32_t prior = in_.intValue("a prior setting");
         if (prior < kPriorUnset) {
             fail();
         }
@@ -205,44 +134,15 @@ class NetworkReader {
     }
 
     void readNode(CanvasNet& net, bool hasLayout, std::uint32_t index) {
-        auto node = std::make_unique<CanvasNode>();
-        if (hasLayout) {
-            node->x = readInt();
-            node->y = readInt();
-        } else {
+        ElementId storedId = 0;  // nodes are numbered in file order instead
+        std::unique_ptr<CanvasNode> node = readNodeRecord(in_, hasLayout, storedId);
+        if (!hasLayout) {
             // Without a layout the nodes go down the diagonal, 50 apart.
             const std::int64_t place = std::min<std::int64_t>(
                 100 + 50 * std::int64_t{index}, std::numeric_limits<std::int32_t>::max());
             node->x = static_cast<std::int32_t>(place);
             node->y = static_cast<std::int32_t>(place);
         }
-        readUnsigned();  // the stored id; nodes are numbered in file order instead
-        std::string_view name;
-        if (!in_.next(name)) {
-            fail();
-        }
-        node->name = std::string(name);
-        node->setNoParents(readUnsigned() != 0);
-        // Older records end after noParents, or after noChildren.
-        if (!in_.atLineEnd()) {
-            node->setNoChildren(readUnsigned() != 0);
-            if (!in_.atLineEnd()) {
-                node->linearParent = readFlag();
-            }
-        }
-        const std::uint32_t stateCount = readCount();
-        for (std::uint32_t s = 0; s < stateCount; ++s) {
-            std::string_view state;
-            if (!in_.next(state)) {
-                fail();
-            }
-            node->states.emplace_back(state);
-        }
-        const std::uint32_t limitCount = readCount();
-        for (std::uint32_t l = 0; l < limitCount; ++l) {
-            node->limits.push_back(readDouble());
-        }
-        node->dataType = readInt();
         // Limits that do not fit the states leave the node without a discretizer, which binding
         // data reports.
         createDiscretizer(*node);
@@ -252,14 +152,14 @@ class NetworkReader {
     }
 
     void readParents(CanvasNet& net) {
-        BnNode* node = net.findBnNode(readUnsigned());
+        BnNode* node = net.findBnNode(in_.unsignedValue("a node id"));
         if (node == nullptr) {
             fail();
         }
-        const std::uint32_t parentCount = readCount();
+        const std::uint32_t parentCount = in_.count("parent count");
         for (std::uint32_t p = 0; p < parentCount; ++p) {
-            BnNode* parent = net.findBnNode(readUnsigned());
-            const double weight = readDouble();
+            BnNode* parent = net.findBnNode(in_.unsignedValue("a parent id"));
+            const double weight = in_.doubleValue("an edge weight");
             if (parent == nullptr || (std::isfinite(weight) && std::fabs(weight) > FLT_MAX)) {
                 fail();
             }
@@ -273,13 +173,13 @@ class NetworkReader {
                                 "network may hold at most " + cellsText(kMaxNetworkCells) +
                                 " in all");
             }
-            if (!textHolds(after)) {
+            if (!in_.holds(after)) {
                 fail();
             }
             addReadEdge(net, *parent, *node, static_cast<float>(weight));
             cells_ = cells_ - before + node->familyCells();
         }
-        if (!node->tables.expertCpd || !node->tables.expertCpd->readText(in_)) {
+        if (!node->tables.expertCpd || !node->tables.expertCpd->readText(in_.tokens())) {
             fail();
         }
     }
@@ -288,13 +188,13 @@ class NetworkReader {
     // taken for a score: reading gives the score state that was written.
     void readScores(CanvasNet& net) {
         net.priorSetting = readPrior();
-        net.currentScore = readDouble();
+        net.currentScore = in_.doubleValue("the current score");
         // Files written without a score cache end here.
         if (!in_.atLineEnd()) {
-            const std::uint32_t entries = readCount();
+            const std::uint32_t entries = in_.count("score count");
             for (std::uint32_t e = 0; e < entries; ++e) {
                 const PriorSetting prior = readPrior();
-                net.cacheScore(prior, readDouble());
+                net.cacheScore(prior, in_.doubleValue("a score"));
             }
         }
         if (isScoreSet(net.currentScore) && !net.scoreCache.find(net.priorSetting)) {
@@ -302,7 +202,7 @@ class NetworkReader {
         }
     }
 
-    TokenReader& in_;
+    CheckedTokenReader in_;
     std::uint64_t cells_ = 0;  // of every node's table as the edges read so far make it
 };
 
@@ -332,7 +232,7 @@ void writeNetwork(std::ostream& out, CanvasNet& net) {
     appendInteger(text, net.nodeCount());
     text += '\n';
     for (const BnNode* node : net.bnNodes()) {
-        appendNodeBlock(text, *node, precision);
+        appendNodeRecord(text, *node, node->id(), precision);
     }
     writeCounted(out, text, written);
     for (const BnNode* node : net.bnNodes()) {
@@ -368,21 +268,15 @@ void readNetwork(std::string_view text, CanvasNet& net) {
 }
 
 std::unique_ptr<CanvasNet> readNetworkFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        throw UserError(kOpenFailed);
-    }
     std::string text;
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::string chunk(kChunk, '\0');
-    while (in.read(chunk.data(), kChunk) || in.gcount() > 0) {
-        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxNetworkFileBytes) {
+    switch (readBoundedFile(path, kMaxNetworkFileBytes, text)) {
+        case BoundedFileRead::Read:
+            break;
+        case BoundedFileRead::TooLarge:
             throw UserError(kMalformed);
-        }
-        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        throw UserError(kOpenFailed);
+        case BoundedFileRead::CannotOpen:
+        case BoundedFileRead::Failed:
+            throw UserError(kOpenFailed);
     }
     auto net = std::make_unique<CanvasNet>();
     readNetwork(text, *net);

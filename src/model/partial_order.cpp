@@ -1,9 +1,9 @@
 #include "model/partial_order.h"
 
-#include <fstream>
 #include <functional>
 #include <vector>
 
+#include "common/bounded_file.h"
 #include "common/text.h"
 #include "common/token_reader.h"
 
@@ -60,18 +60,6 @@ NamesRead readNames(TokenReader& reader, std::vector<std::string>& names) {
     return NamesRead::Read;
 }
 
-bool readWholeFile(std::ifstream& in, std::string& text) {
-    constexpr std::size_t kChunk = 64 * 1024;
-    char buffer[kChunk];
-    while (in.read(buffer, kChunk) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxOrderFileBytes) {
-            return false;
-        }
-    }
-    return !in.bad();
-}
-
 bool discardOrder(BayesNet& net) {
     clearPartialOrder(net);
     return false;
@@ -93,13 +81,15 @@ bool loadPartialOrder(BayesNet& net, const std::filesystem::path& path) {
     if (path.empty()) {
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        return true;
-    }
     std::string text;
-    if (!readWholeFile(in, text)) {
-        return false;
+    switch (readBoundedFile(path, kMaxOrderFileBytes, text)) {
+        case BoundedFileRead::Read:
+            break;
+        case BoundedFileRead::CannotOpen:
+            return true;
+        case BoundedFileRead::TooLarge:
+        case BoundedFileRead::Failed:
+            return false;
     }
 
     TokenReader reader(text);

@@ -159,6 +159,24 @@ bool renameCluster(BayesNet& net, ClusterKey by, std::uint32_t key, const std::s
     return writeClusterFiles(data);
 }
 
+bool renameClusterOfNode(BayesNet& net, BnNode& node, const std::string& name) {
+    if (!net.geneClusters || !net.geneClusters->clusterRegistry) {
+        return false;
+    }
+    GeneClusterData& data = *net.geneClusters;
+    const auto found = data.clusterRegistry->find(node.id());
+    if (found == data.clusterRegistry->end()) {
+        return false;
+    }
+    const std::uint32_t index = found->second;
+    const std::string old = data.clusterNames[index];
+    if (renameCluster(net, ClusterKey::NodeId, node.id(), name)) {
+        return true;
+    }
+    data.clusterNames[index] = old;
+    return false;
+}
+
 bool discardClusters(BayesNet& net) {
     if (!net.isOwner) {
         return false;

@@ -35,6 +35,11 @@ enum class ClusterKey { NodeId, ClusterIndex };
 // the same).
 bool renameCluster(BayesNet& net, ClusterKey by, std::uint32_t key, const std::string& name);
 
+// The network document's cluster renamer: renames the cluster of a renamed cluster node and
+// rewrites the cluster files; when they cannot be written the cluster keeps its old name (the
+// caller puts the node's back) and the result is false.
+bool renameClusterOfNode(BayesNet& net, BnNode& node, const std::string& name);
+
 // Deletes every cluster node with its edges and drops the gene-cluster data; the files stay.
 // False on a working copy.
 bool discardClusters(BayesNet& net);

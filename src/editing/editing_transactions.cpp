@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "common/user_error.h"
+#include "editing/edge_rule.h"
 #include "inference/em.h"
 #include "model/canvas_node.h"
 #include "model/case_binding.h"
@@ -109,7 +110,7 @@ bool createNodeAt(NetworkDocument& document, std::int32_t x, std::int32_t y,
 
 bool createEdgeBetween(NetworkDocument& document, BnNode& from, BnNode& to) {
     CanvasNet& net = *document.network();
-    if (from.noChildren() || to.noParents() || &from == &to) {
+    if (edgeRefusal(from, to) != EdgeRefusal::None) {
         return false;
     }
     auto edge = std::make_unique<CanvasEdge>();

@@ -16,7 +16,7 @@ bool settle(NetworkDocument& document);
 bool createNodeAt(NetworkDocument& document, std::int32_t x, std::int32_t y,
                   const NodeProperties& values);
 
-// Adds the edge from -> to; true when an edge was created.
+// Adds the edge from -> to when the edge rule allows it; true when an edge was created.
 bool createEdgeBetween(NetworkDocument& document, BnNode& from, BnNode& to);
 
 // Applies the dialog's values to a node: 1 changed, 0 nothing changed (or restored after a

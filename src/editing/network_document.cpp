@@ -21,6 +21,20 @@ bool isNode(const GraphElement* element) {
     return dynamic_cast<const BnNode*>(element);
 }
 
+// EM's report in the sink's terms: EM tells E-steps and cases, the sink hears the cases of the
+// running E-step. None without a sink. Callers say (0, 0) before EM starts: compiling the
+// junction tree comes first and reports nothing, and a window would stand at the end of the
+// reading meanwhile.
+EmProgress emProgressOf(const BayesNet& net, const ProgressSink& progress, const StopFlag& stop) {
+    if (!progress) {
+        return {};
+    }
+    const std::uint64_t cases = net.caseTable ? net.caseTable->caseCount() : 0;
+    return [&progress, &stop, cases](int /*iterationsDone*/, std::size_t casesDone) {
+        return keepGoing(progress, stop, {"estimating", casesDone, cases});
+    };
+}
+
 }  // namespace
 
 // The score state a load changes before the data are bound: a stopped load puts it back.
@@ -80,10 +94,22 @@ void NetworkDocument::newDocument() {
 }
 
 bool NetworkDocument::open(const std::filesystem::path& path) {
+    return replaceNetwork([&path] { return readNetworkFile(path); });
+}
+
+bool NetworkDocument::openText(std::string_view text) {
+    return replaceNetwork([text] {
+        auto net = std::make_unique<CanvasNet>();
+        readNetwork(text, *net);
+        return net;
+    });
+}
+
+bool NetworkDocument::replaceNetwork(const std::function<std::unique_ptr<CanvasNet>()>& read) {
     clearSelection();
     network_.reset();
     try {
-        network_ = readNetworkFile(path);
+        network_ = read();
     } catch (const UserError& error) {
         prompter_.message(Severity::Plain, error.what());
         return false;
@@ -138,20 +164,12 @@ NetworkDocument::EstimateResult NetworkDocument::estimate(BayesNet& net,
                                                          const ProgressSink& progress,
                                                          const StopFlag& stop) {
     estimationFailure_.clear();
-    // EM tells E-steps and cases; the sink hears the cases of the running E-step.
-    const std::uint64_t cases = net.caseTable ? net.caseTable->caseCount() : 0;
-    const EmProgress emProgress = [&](int /*iterationsDone*/, std::size_t casesDone) {
-        return keepGoing(progress, stop, {"estimating", casesDone, cases});
-    };
-    // Said before EM starts: compiling the junction tree comes first and reports nothing, and
-    // the window would stand at the end of the reading meanwhile.
-    if (progress && !keepGoing(progress, stop, {"estimating", 0, cases})) {
+    const EmProgress emProgress = emProgressOf(net, progress, stop);
+    if (progress && !emProgress(0, 0)) {
         return EstimateResult::Cancelled;
     }
     try {
-        return reestimate(net, stop, progress ? emProgress : EmProgress{})
-                   ? EstimateResult::Done
-                   : EstimateResult::Cancelled;
+        return reestimate(net, stop, emProgress) ? EstimateResult::Done : EstimateResult::Cancelled;
     } catch (const UserError& error) {
         estimationFailure_ = error.what();
         return EstimateResult::Failed;
@@ -310,6 +328,39 @@ bool NetworkDocument::evaluateAllNodes(const EstimationRunner& runner) {
 
 bool NetworkDocument::runEmFromCanvas(const EstimationRunner& runner) {
     return hasData() && runEstimation(runner, true);
+}
+
+bool NetworkDocument::switchPrior(PriorSetting prior, PriorControl control,
+                                  const DataBinder& bindData, const EstimationRunner& runner) {
+    if (!network_) {
+        return false;
+    }
+    const PriorSetting old = network_->priorSetting;
+    if (control == PriorControl::Radio) {
+        network_->setPrior(prior);
+    }
+    if (network_->nodeCount() == 0 || !(hasData() || bindData())) {
+        return false;
+    }
+    BayesNet& net = *network_;
+    const EstimateResult result = runner([&](const ProgressSink& progress, const StopFlag&) {
+        // Never stopped: an edit's re-estimation runs without interruption.
+        const EmProgress emProgress = emProgressOf(net, progress, neverStops());
+        if (emProgress) {
+            emProgress(0, 0);
+        }
+        const bool done = control == PriorControl::Radio
+                              ? runEm(net, neverStops(), kNeverAbort, nullptr, emProgress)
+                              : scoreUnderPrior(net, prior, nullptr, emProgress);
+        return done ? EstimateResult::Done : EstimateResult::Failed;
+    });
+    if (result != EstimateResult::Done) {
+        return false;
+    }
+    if (old != prior) {
+        modified_ = true;
+    }
+    return true;
 }
 
 std::optional<double> NetworkDocument::nodeFamilyScore() {

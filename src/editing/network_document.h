@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/progress.h"
@@ -42,6 +43,8 @@ class NetworkDocument {
     void newDocument();
     // Reads a network file; on failure shows the reader's message and leaves no network.
     bool open(const std::filesystem::path& path);
+    // Reads a network from text in memory (an undo step), as open reads a file.
+    bool openText(std::string_view text);
     // Writes the network (temporary file, then renamed over path); clears the modified flag.
     bool save(const std::filesystem::path& path);
 
@@ -75,6 +78,17 @@ class NetworkDocument {
     static EstimateResult runHere(const EstimationWork& work);
     bool evaluateAllNodes(const EstimationRunner& runner = runHere);
     bool runEmFromCanvas(const EstimationRunner& runner = runHere);
+    // The canvas's prior controls. A radio sets the network's prior and estimates it again by
+    // EM from its working CPDs; a value typed into the box asks for the prior's score, from the
+    // cache when the network has one. Nothing is estimated without nodes; with nodes but no
+    // data, bindData binds some first (it may ask the user for a file: false when none came).
+    // The estimation runs through runner and is never stopped, so a front end offers no Cancel.
+    // When it succeeds and the prior changed, the document is modified. True when an
+    // estimation ran and succeeded.
+    enum class PriorControl { Radio, TypedValue };
+    using DataBinder = std::function<bool()>;
+    bool switchPrior(PriorSetting prior, PriorControl control, const DataBinder& bindData,
+                     const EstimationRunner& runner = runHere);
     // "Node Family Score": the family score of the one selected node over its saved counts,
     // stored as the output result; nothing when the selection is not one node with data tables.
     std::optional<double> nodeFamilyScore();
@@ -106,6 +120,8 @@ class NetworkDocument {
 
   private:
     struct ScoreState;
+    // Replaces the network by what read returns; on failure shows why and leaves no network.
+    bool replaceNetwork(const std::function<std::unique_ptr<CanvasNet>()>& read);
     LoadResult estimateLoadedData(const ScoreState& before, const ProgressSink& progress = {},
                                   const StopFlag& stop = neverStops());
     std::unique_ptr<BayesNet> estimationCopy() const;

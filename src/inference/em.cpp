@@ -199,7 +199,8 @@ bool reestimate(BayesNet& net, const StopFlag& stop, const EmProgress& progress)
     throw UserError(report.failure.empty() ? kEmFailedMessage : report.failure);
 }
 
-bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report) {
+bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report,
+                     const EmProgress& progress) {
     if (prior < 0) {
         return false;
     }
@@ -213,7 +214,7 @@ bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report) {
         return true;
     }
     net.invalidateScore();
-    if (!runEm(net, neverStops(), kNeverAbort, report)) {
+    if (!runEm(net, neverStops(), kNeverAbort, report, progress)) {
         return false;
     }
     net.cacheScore(prior, net.currentScore);

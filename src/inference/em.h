@@ -59,7 +59,8 @@ bool restoreBest(BnNode& node);
 
 // Switches the network to prior setting prior and makes sure currentScore holds its score:
 // from the cache when it has one, otherwise by EM. False for a negative prior or when EM fails.
-// The report of the EM run, if one ran, goes to report.
-bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report = nullptr);
+// The report of the EM run, if one ran, goes to report, and its progress to progress.
+bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report = nullptr,
+                     const EmProgress& progress = {});
 
 }  // namespace quillmap

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <cfloat>
+#include <initializer_list>
 
 #include "averaging/both_priors.h"
 #include "averaging/edge_listing.h"
@@ -50,32 +51,38 @@ AveragedNetworkCommands::AveragedNetworkCommands(QWidget* window, Prompter& prom
     const auto canExportEdges = [this](const AveragedDocument& core) {
         return core.averaged().hasMatrix() && view_() != nullptr;
     };
-    add(QStringLiteral("&Import (more) Networks from Folder"),
+    add(AveragedCommand::ImportNetworksFromFolder,
+        QStringLiteral("&Import (more) Networks from Folder"),
         &AveragedNetworkCommands::importNetworksFromFolder, always);
-    add(QStringLiteral("Import &another average network"),
+    add(AveragedCommand::ImportAnotherAverageNetwork,
+        QStringLiteral("Import &another average network"),
         &AveragedNetworkCommands::importAnotherAverageNetwork, canImportAverage);
-    add(QStringLiteral("&Save the top scored networks on disk"),
+    add(AveragedCommand::SaveTopNetworksOnDisk,
+        QStringLiteral("&Save the top scored networks on disk"),
         &AveragedNetworkCommands::saveTopNetworksOnDisk, canWriteStoredNetworks);
-    add(QStringLiteral("Save top scored networks as an averaged network"),
+    add(AveragedCommand::SaveTopNetworksAsAveragedNetwork,
+        QStringLiteral("Save top scored networks as an averaged network"),
         &AveragedNetworkCommands::saveTopNetworksAsAveragedNetwork, canWriteStoredNetworks);
-    add(QStringLiteral("Sample Networks"), &AveragedNetworkCommands::sampleNetworks,
-        canWriteStoredNetworks);
-    add(QStringLiteral("Average without weighting"),
+    add(AveragedCommand::SampleNetworks, QStringLiteral("Sample Networks"),
+        &AveragedNetworkCommands::sampleNetworks, canWriteStoredNetworks);
+    add(AveragedCommand::AverageWithoutWeighting, QStringLiteral("Average without weighting"),
         &AveragedNetworkCommands::averageWithoutWeighting, canAverageWithoutWeighting);
     // Kept in the menu as it always was, grayed: there is no such command.
-    add(QStringLiteral("Local change best networks"), nullptr, nullptr);
-    add(QStringLiteral("Export &edges..."), &AveragedNetworkCommands::exportEdges, canExportEdges);
-    add(QStringLiteral("ReEvaluateWithData"), &AveragedNetworkCommands::reEvaluateWithData,
-        canReEvaluate);
-    add(QStringLiteral("Add Partial Order"), &AveragedNetworkCommands::addPartialOrder,
-        canAddPartialOrder);
-    add(QStringLiteral("Both parameters"), &AveragedNetworkCommands::bothParameters,
-        canRunBothParameters);
+    add(AveragedCommand::LocalChangeBestNetworks, QStringLiteral("Local change best networks"),
+        nullptr, nullptr);
+    add(AveragedCommand::ExportEdges, QStringLiteral("Export &edges..."),
+        &AveragedNetworkCommands::exportEdges, canExportEdges);
+    add(AveragedCommand::ReEvaluateWithData, QStringLiteral("ReEvaluateWithData"),
+        &AveragedNetworkCommands::reEvaluateWithData, canReEvaluate);
+    add(AveragedCommand::AddPartialOrder, QStringLiteral("Add Partial Order"),
+        &AveragedNetworkCommands::addPartialOrder, canAddPartialOrder);
+    add(AveragedCommand::BothParameters, QStringLiteral("Both parameters"),
+        &AveragedNetworkCommands::bothParameters, canRunBothParameters);
     updateStates();
 }
 
-void AveragedNetworkCommands::add(const QString& text, void (AveragedNetworkCommands::*handler)(),
-                                  EnableRule rule) {
+void AveragedNetworkCommands::add(AveragedCommand id, const QString& text,
+                                  void (AveragedNetworkCommands::*handler)(), EnableRule rule) {
     auto* action = new QAction(text, this);
     action->setObjectName(commandName(text));
     if (handler != nullptr) {
@@ -85,17 +92,17 @@ void AveragedNetworkCommands::add(const QString& text, void (AveragedNetworkComm
             updateStates();
         });
     }
-    commands_[action->objectName()] = Command{action, std::move(rule)};
+    commands_[id] = Command{action, std::move(rule)};
 }
 
-QAction* AveragedNetworkCommands::command(const QString& name) const {
-    const auto found = commands_.find(name);
+QAction* AveragedNetworkCommands::command(AveragedCommand id) const {
+    const auto found = commands_.find(id);
     return found == commands_.end() ? nullptr : found->second.action;
 }
 
-CMatrixReprentDoc* AveragedNetworkCommands::documentFor(const QString& name) const {
+CMatrixReprentDoc* AveragedNetworkCommands::documentFor(AveragedCommand id) const {
     CMatrixReprentDoc* document = document_();
-    const auto found = commands_.find(name);
+    const auto found = commands_.find(id);
     if (document == nullptr || document->busy() || found == commands_.end() ||
         !found->second.rule || !found->second.rule(document->core())) {
         return nullptr;
@@ -105,29 +112,32 @@ CMatrixReprentDoc* AveragedNetworkCommands::documentFor(const QString& name) con
 
 void AveragedNetworkCommands::addMenusTo(QMenuBar& menuBar) {
     QMenu* averaged = menuBar.addMenu(QStringLiteral("&Averaged Network"));
-    for (const char* name :
-         {"Import (more) Networks from Folder", "Import another average network", "",
-          "Save the top scored networks on disk", "Save top scored networks as an averaged network",
-          "Sample Networks", "", "Average without weighting", "Local change best networks", "",
-          "Export edges..."}) {
-        if (name[0] == '\0') {
-            averaged->addSeparator();
-        } else {
-            averaged->addAction(command(QString::fromUtf8(name)));
+    const auto addAll = [this](QMenu* menu, std::initializer_list<AveragedCommand> ids) {
+        for (const AveragedCommand id : ids) {
+            menu->addAction(command(id));
         }
-    }
-    QMenu* data = averaged->addMenu(QStringLiteral("Data"));
-    data->addAction(command(QStringLiteral("ReEvaluateWithData")));
-    QMenu* order = averaged->addMenu(QStringLiteral("Order"));
-    order->addAction(command(QStringLiteral("Add Partial Order")));
-    QMenu* accessory = averaged->addMenu(QStringLiteral("Accessory Functions"));
-    accessory->addAction(command(QStringLiteral("Both parameters")));
+    };
+    addAll(averaged, {AveragedCommand::ImportNetworksFromFolder,
+                      AveragedCommand::ImportAnotherAverageNetwork});
+    averaged->addSeparator();
+    addAll(averaged,
+           {AveragedCommand::SaveTopNetworksOnDisk,
+            AveragedCommand::SaveTopNetworksAsAveragedNetwork, AveragedCommand::SampleNetworks});
+    averaged->addSeparator();
+    addAll(averaged,
+           {AveragedCommand::AverageWithoutWeighting, AveragedCommand::LocalChangeBestNetworks});
+    averaged->addSeparator();
+    addAll(averaged, {AveragedCommand::ExportEdges});
+    addAll(averaged->addMenu(QStringLiteral("Data")), {AveragedCommand::ReEvaluateWithData});
+    addAll(averaged->addMenu(QStringLiteral("Order")), {AveragedCommand::AddPartialOrder});
+    addAll(averaged->addMenu(QStringLiteral("Accessory Functions")),
+           {AveragedCommand::BothParameters});
     connect(averaged, &QMenu::aboutToShow, this, [this] { updateStates(); });
 }
 
 void AveragedNetworkCommands::updateStates() {
-    for (const auto& [name, entry] : commands_) {
-        entry.action->setEnabled(documentFor(name) != nullptr);
+    for (const auto& [id, entry] : commands_) {
+        entry.action->setEnabled(documentFor(id) != nullptr);
     }
 }
 
@@ -146,7 +156,7 @@ std::optional<double> AveragedNetworkCommands::askRangeToWrite(const CMatrixRepr
 }
 
 void AveragedNetworkCommands::importNetworksFromFolder() {
-    CMatrixReprentDoc* document = documentFor(QStringLiteral("Import (more) Networks from Folder"));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::ImportNetworksFromFolder);
     if (document == nullptr) {
         return;
     }
@@ -157,7 +167,7 @@ void AveragedNetworkCommands::importNetworksFromFolder() {
 }
 
 void AveragedNetworkCommands::importAnotherAverageNetwork() {
-    CMatrixReprentDoc* document = documentFor(QStringLiteral("Import another average network"));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::ImportAnotherAverageNetwork);
     if (document == nullptr) {
         return;
     }
@@ -168,8 +178,7 @@ void AveragedNetworkCommands::importAnotherAverageNetwork() {
 }
 
 void AveragedNetworkCommands::saveTopNetworksOnDisk() {
-    CMatrixReprentDoc* document =
-        documentFor(QStringLiteral("Save the top scored networks on disk"));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::SaveTopNetworksOnDisk);
     const std::optional<double> range = askRangeToWrite(document);
     if (!range) {
         return;
@@ -182,8 +191,7 @@ void AveragedNetworkCommands::saveTopNetworksOnDisk() {
 }
 
 void AveragedNetworkCommands::saveTopNetworksAsAveragedNetwork() {
-    CMatrixReprentDoc* document =
-        documentFor(QStringLiteral("Save top scored networks as an averaged network"));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::SaveTopNetworksAsAveragedNetwork);
     const std::optional<double> range = askRangeToWrite(document);
     if (!range) {
         return;
@@ -195,7 +203,7 @@ void AveragedNetworkCommands::saveTopNetworksAsAveragedNetwork() {
 }
 
 void AveragedNetworkCommands::sampleNetworks() {
-    CMatrixReprentDoc* document = documentFor(QStringLiteral("Sample Networks"));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::SampleNetworks);
     if (document == nullptr) {
         return;
     }
@@ -216,7 +224,7 @@ void AveragedNetworkCommands::sampleNetworks() {
 }
 
 void AveragedNetworkCommands::averageWithoutWeighting() {
-    CMatrixReprentDoc* document = documentFor(QStringLiteral("Average without weighting"));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::AverageWithoutWeighting);
     if (document == nullptr) {
         return;
     }
@@ -227,7 +235,7 @@ void AveragedNetworkCommands::averageWithoutWeighting() {
 }
 
 void AveragedNetworkCommands::reEvaluateWithData() {
-    CMatrixReprentDoc* document = documentFor(QStringLiteral("ReEvaluateWithData"));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::ReEvaluateWithData);
     if (document == nullptr) {
         return;
     }
@@ -240,7 +248,7 @@ void AveragedNetworkCommands::reEvaluateWithData() {
 }
 
 void AveragedNetworkCommands::addPartialOrder() {
-    CMatrixReprentDoc* document = documentFor(QStringLiteral("Add Partial Order"));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::AddPartialOrder);
     if (document == nullptr) {
         return;
     }
@@ -251,7 +259,7 @@ void AveragedNetworkCommands::addPartialOrder() {
 }
 
 void AveragedNetworkCommands::bothParameters() {
-    CMatrixReprentDoc* document = documentFor(QStringLiteral("Both parameters"));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::BothParameters);
     if (document == nullptr) {
         return;
     }
@@ -269,7 +277,7 @@ void AveragedNetworkCommands::report(const QString& text) {
 }
 
 void AveragedNetworkCommands::exportEdges() {
-    CMatrixReprentDoc* document = documentFor(QStringLiteral("Export edges..."));
+    CMatrixReprentDoc* document = documentFor(AveragedCommand::ExportEdges);
     CMatrixReprentView* view = view_();
     if (document == nullptr || view == nullptr) {
         return;

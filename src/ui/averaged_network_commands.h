@@ -19,6 +19,22 @@ class AveragedDocument;
 class CMatrixReprentDoc;
 class CMatrixReprentView;
 
+// The commands of the averaged-network menus, by identity.
+enum class AveragedCommand {
+    ImportNetworksFromFolder,
+    ImportAnotherAverageNetwork,
+    SaveTopNetworksOnDisk,
+    SaveTopNetworksAsAveragedNetwork,
+    SampleNetworks,
+    AverageWithoutWeighting,
+    // Kept in the menu as it always was, grayed: there is no such command.
+    LocalChangeBestNetworks,
+    ExportEdges,
+    ReEvaluateWithData,
+    AddPartialOrder,
+    BothParameters,
+};
+
 // The commands of the averaged-network document's menus ("&Averaged Network", "Data", "Order",
 // "Accessory Functions") with their enable rules. The shell says which document and view are
 // current; the score-range question goes through a seam that tests replace.
@@ -35,8 +51,7 @@ class AveragedNetworkCommands : public QObject {
     void setAskScoreRange(AskScoreRange ask) { askScoreRange_ = std::move(ask); }
     void addMenusTo(QMenuBar& menuBar);
     void updateStates();
-    // A command by its menu text without '&'.
-    QAction* command(const QString& name) const;
+    QAction* command(AveragedCommand id) const;
 
     void importNetworksFromFolder();
     void importAnotherAverageNetwork();
@@ -65,9 +80,10 @@ class AveragedNetworkCommands : public QObject {
     };
 
     // A menu command; after the handler has run from the menu the enable states are renewed.
-    void add(const QString& text, void (AveragedNetworkCommands::*handler)(), EnableRule rule);
+    void add(AveragedCommand id, const QString& text, void (AveragedNetworkCommands::*handler)(),
+             EnableRule rule);
     // The current document when it is idle and the command's rule holds; else null.
-    CMatrixReprentDoc* documentFor(const QString& name) const;
+    CMatrixReprentDoc* documentFor(AveragedCommand id) const;
     // The score range the commands write within: every network while the prior settings are
     // mixed, else the range asked for. Nothing without a document or when the user cancelled.
     std::optional<double> askRangeToWrite(const CMatrixReprentDoc* document);
@@ -77,7 +93,7 @@ class AveragedNetworkCommands : public QObject {
     std::function<CMatrixReprentDoc*()> document_;
     std::function<CMatrixReprentView*()> view_;
     AskScoreRange askScoreRange_;
-    std::map<QString, Command> commands_;
+    std::map<AveragedCommand, Command> commands_;
 };
 
 }  // namespace quillmap

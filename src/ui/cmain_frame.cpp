@@ -436,8 +436,7 @@ void CMainFrame::createClusterCommands() {
         // and folder questions, so that the table's rows can be traced back to network files.
         const auto saveTopNetworks = [this] {
             averagedCommands_->updateStates();
-            averagedCommands_->command(QStringLiteral("Save the top scored networks on disk"))
-                ->trigger();
+            averagedCommands_->command(AveragedCommand::SaveTopNetworksOnDisk)->trigger();
         };
         generateClusterDatafile(this, *averaged_, saveTopNetworks, services_);
     });

@@ -5,26 +5,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QThread>
-#include <fstream>
-#include <map>
-#include <sstream>
 
+#include "clusters/cluster_nodes.h"
 #include "common/user_error.h"
+#include "editing/kept_expert_cpds.h"
 #include "editing/network_from_data.h"
 #include "inference/em.h"
 #include "model/data_binding.h"
-#include "model/network_file.h"
-#include "ui/gene_cluster_commands.h"
 #include "ui/text_file_viewer.h"
+#include "ui/undo_step_clusters.h"
 
 namespace quillmap {
 
 namespace {
-
-// Undo keeps this many steps; older ones are dropped.
-constexpr std::size_t kUndoLimit = 100;
 
 std::filesystem::path toPath(const QString& path) {
     return std::filesystem::path(path.toStdString());
@@ -43,28 +37,6 @@ ProgressSink sinkFor(const ProgressRunner::Progress& progress) {
         }
         return progress(static_cast<std::size_t>(step.done), static_cast<std::size_t>(step.total));
     };
-}
-
-// The expert CPDs of a network, by node id; binding data rebuilds every table and would lose
-// the ones a user typed.
-std::map<ElementId, std::unique_ptr<Cpd>> expertCpdsOf(const BayesNet& net) {
-    std::map<ElementId, std::unique_ptr<Cpd>> cpds;
-    for (const BnNode* node : net.bnNodes()) {
-        if (node->tables.expertCpd) {
-            cpds[node->id()] = std::make_unique<Cpd>(*node->tables.expertCpd);
-        }
-    }
-    return cpds;
-}
-
-void putBackExpertCpds(BayesNet& net, std::map<ElementId, std::unique_ptr<Cpd>>& cpds) {
-    for (BnNode* node : net.bnNodes()) {
-        const auto found = cpds.find(node->id());
-        if (found != cpds.end() && node->tables.expertCpd &&
-            node->tables.expertCpd->scope() == found->second->scope()) {
-            node->tables.expertCpd = std::move(found->second);
-        }
-    }
 }
 
 }  // namespace
@@ -89,7 +61,7 @@ CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
         ProgressRunner runner(QApplication::activeWindow(), label);
         return runner.run(std::move(work));
     };
-    uninterruptedPort_ = [](const QString& label, const std::function<bool()>& work) {
+    uninterruptedPort_ = [](const QString& label, const ProgressRunner::Work& work) {
         return runWithProgressWindow(label, work);
     };
     document_.setSettleRunner([this](const std::function<bool()>& work) {
@@ -127,16 +99,14 @@ QString CVukoDoc::title() const {
 
 void CVukoDoc::newDocument() {
     pathName_.clear();
-    undoSteps_.clear();
-    redoSteps_.clear();
+    history_.clear();
     document_.newDocument();
     setModified(false);
     Q_EMIT undoStateChanged();
 }
 
 bool CVukoDoc::openDocument(const QString& path) {
-    undoSteps_.clear();
-    redoSteps_.clear();
+    history_.clear();
     Q_EMIT undoStateChanged();
     if (!document_.open(toPath(path))) {
         return false;
@@ -187,94 +157,51 @@ UndoStep CVukoDoc::snapshot() {
 }
 
 void CVukoDoc::beginEdit(const QString& action, bool continuesLast) {
-    pendingEdit_ = snapshot();
-    pendingAction_ = action;
-    pendingContinues_ = continuesLast;
-    editOpen_ = true;
+    history_.beginEdit(snapshot(), action.toStdString(), continuesLast);
 }
 
 void CVukoDoc::endEdit() {
-    if (!editOpen_) {
-        return;
-    }
-    editOpen_ = false;
-    if (pendingEdit_.empty() || document_.network() == nullptr || snapshot() == pendingEdit_) {
-        pendingEdit_ = {};
-        return;
-    }
-    if (pendingContinues_ && lastStepJoinable_ && !undoSteps_.empty() &&
-        undoSteps_.back().action == pendingAction_) {
-        // The step before the run already gives back what this edit changed.
-        pendingEdit_ = {};
-        redoSteps_.clear();
+    if (document_.network() == nullptr) {
+        history_.dropEdit();
+    } else if (history_.editOpen() && history_.endEdit(snapshot())) {
         Q_EMIT undoStateChanged();
-        return;
     }
-    undoSteps_.push_back({std::move(pendingEdit_), pendingAction_});
-    if (undoSteps_.size() > kUndoLimit) {
-        undoSteps_.erase(undoSteps_.begin());
-    }
-    lastStepJoinable_ = true;
-    redoSteps_.clear();
-    pendingEdit_ = {};
-    Q_EMIT undoStateChanged();
 }
 
 QString CVukoDoc::undoAction() const {
-    return undoSteps_.empty() ? QString() : undoSteps_.back().action;
+    return QString::fromStdString(history_.undoAction());
 }
 
 QString CVukoDoc::redoAction() const {
-    return redoSteps_.empty() ? QString() : redoSteps_.back().action;
+    return QString::fromStdString(history_.redoAction());
 }
 
 void CVukoDoc::undo() {
-    if (undoSteps_.empty() || busy()) {
+    if (!history_.canUndo() || busy()) {
         return;
     }
-    lastStepJoinable_ = false;
-    EditStep current{snapshot(), undoSteps_.back().action};
-    const EditStep step = std::move(undoSteps_.back());
-    undoSteps_.pop_back();
-    restore(current.state, step.state);
-    redoSteps_.push_back(std::move(current));
+    UndoStep current = snapshot();
+    const UndoStep step = history_.undo(current);
+    restore(current, step);
     Q_EMIT undoStateChanged();
 }
 
 void CVukoDoc::redo() {
-    if (redoSteps_.empty() || busy()) {
+    if (!history_.canRedo() || busy()) {
         return;
     }
-    lastStepJoinable_ = false;
-    EditStep current{snapshot(), redoSteps_.back().action};
-    const EditStep step = std::move(redoSteps_.back());
-    redoSteps_.pop_back();
-    restore(current.state, step.state);
-    undoSteps_.push_back(std::move(current));
+    UndoStep current = snapshot();
+    const UndoStep step = history_.redo(current);
+    restore(current, step);
     Q_EMIT undoStateChanged();
 }
 
 void CVukoDoc::restore(const UndoStep& current, const UndoStep& step) {
-    // The document reads networks from files only, so the step goes through a temporary one.
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        prompter().message(Severity::Error, "Cannot undo: no temporary folder");
-        return;
-    }
-    const std::filesystem::path file = toPath(folder.filePath(QStringLiteral("step.bn")));
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << step.text;
-        if (!out) {
-            prompter().message(Severity::Error, "Cannot undo: the temporary file cannot be written");
-            return;
-        }
-    }
     std::filesystem::path dataPath;
     if (document_.hasData() && document_.network()->dataSet) {
         dataPath = document_.network()->dataSet->sourcePath();
     }
-    if (!document_.open(file)) {
+    if (!document_.openText(step.text)) {
         // Our own text always reads back; keep an empty network rather than none at all.
         document_.newDocument();
     }
@@ -284,13 +211,13 @@ void CVukoDoc::restore(const UndoStep& current, const UndoStep& step) {
     }
     if (!dataPath.empty()) {
         // Binding the data again rebuilds every table; the expert CPDs are the step's own.
-        std::map<ElementId, std::unique_ptr<Cpd>> expert = expertCpdsOf(*document_.network());
+        KeptExpertCpds expert(*document_.network());
         runInBackground(QStringLiteral("Loading data cases..."),
                         [&](const ProgressRunner::Progress& progress, const StopFlag&) {
                             return document_.loadDataCasesFrom(dataPath, sinkFor(progress)) ==
                                    NetworkDocument::LoadResult::Loaded;
                         });
-        putBackExpertCpds(*document_.network(), expert);
+        expert.putBack(*document_.network());
     } else if (step.clusterCasesBound) {
         // The cluster nodes' profiles are the only data: estimated again as when they came.
         try {
@@ -320,8 +247,13 @@ void CVukoDoc::whileBusy(const std::function<void()>& work) {
 }
 
 bool CVukoDoc::runWithoutInterruption(const QString& label, const std::function<bool()>& work) {
+    return runUninterrupted(
+        label, [&work](const ProgressRunner::Progress&, const StopFlag&) { return work(); });
+}
+
+bool CVukoDoc::runUninterrupted(const QString& label, const ProgressRunner::Work& work) {
     if (busy_.load() || QThread::currentThread() != thread()) {
-        return work();
+        return work([](std::size_t, std::size_t) { return true; }, neverStops());
     }
     bool done = false;
     whileBusy([&] { done = uninterruptedPort_(label, work); });
@@ -350,6 +282,18 @@ NetworkDocument::EstimationRunner CVukoDoc::backgroundEstimation() {
                             result = work(sinkFor(progress), stop);
                             return result == NetworkDocument::EstimateResult::Done;
                         });
+        return result;
+    };
+}
+
+NetworkDocument::EstimationRunner CVukoDoc::uninterruptedEstimation() {
+    return [this](const NetworkDocument::EstimationWork& work) {
+        auto result = NetworkDocument::EstimateResult::Failed;
+        runUninterrupted(kEstimating,
+                         [&](const ProgressRunner::Progress& progress, const StopFlag&) {
+                             result = work(sinkFor(progress), neverStops());
+                             return result == NetworkDocument::EstimateResult::Done;
+                         });
         return result;
     };
 }
@@ -441,6 +385,15 @@ void CVukoDoc::evaluateAllNodes() {
 
 void CVukoDoc::runEmFromCanvas() {
     document_.runEmFromCanvas(backgroundEstimation());
+}
+
+bool CVukoDoc::switchPrior(PriorSetting prior, NetworkDocument::PriorControl control) {
+    const bool estimated = document_.switchPrior(
+        prior, control, [this] { return loadDataCases() == NetworkDocument::LoadResult::Loaded; },
+        uninterruptedEstimation());
+    // The command may have marked the document: the windows' titles hear it.
+    setModified(document_.modified());
+    return estimated;
 }
 
 void CVukoDoc::addPartialOrder() {

@@ -11,8 +11,8 @@
 
 #include "editing/network_document.h"
 #include "editing/node_properties.h"
+#include "editing/undo_history.h"
 #include "ui/dialogs/progress_runner.h"
-#include "ui/undo_step.h"
 
 namespace quillmap {
 
@@ -63,8 +63,8 @@ class CVukoDoc : public QObject, private DocumentObserver {
     // nudge of a run) joins its step, so that one undo takes the whole run back.
     void beginEdit(const QString& action, bool continuesLast = false);
     void endEdit();
-    bool canUndo() const { return !undoSteps_.empty(); }
-    bool canRedo() const { return !redoSteps_.empty(); }
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
     // What undo and redo would take back or do again; empty when nothing.
     QString undoAction() const;
     QString redoAction() const;
@@ -84,9 +84,10 @@ class CVukoDoc : public QObject, private DocumentObserver {
     // no Cancel. Returns what work returned. Work asked for while the document is already busy,
     // or from another thread, runs at once where it is.
     bool runWithoutInterruption(const QString& label, const std::function<bool()>& work);
-    // The port behind runWithoutInterruption; tests replace it.
+    // The port behind runWithoutInterruption: runs work, which reports to its progress and is
+    // never stopped, and says whether it finished. Tests replace it.
     using UninterruptedPort =
-        std::function<bool(const QString& label, const std::function<bool()>& work)>;
+        std::function<bool(const QString& label, const ProgressRunner::Work& work)>;
     void setUninterruptedPort(UninterruptedPort port) { uninterruptedPort_ = std::move(port); }
 
     // Tells the user what a command did, in the status bar.
@@ -108,6 +109,10 @@ class CVukoDoc : public QObject, private DocumentObserver {
     void evaluateAllNodes();
     // The canvas's EM button.
     void runEmFromCanvas();
+    // The canvas's prior radios and prior box: the document command, with the data file asked
+    // for when none is bound and EM without interruption, with progress. True when EM ran and
+    // succeeded.
+    bool switchPrior(PriorSetting prior, NetworkDocument::PriorControl control);
     void addPartialOrder();
     bool canAddPartialOrder() const { return document_.canAddPartialOrder(); }
     bool hasData() const { return document_.hasData(); }
@@ -135,6 +140,10 @@ class CVukoDoc : public QObject, private DocumentObserver {
     // the views hear what the work held back.
     void whileBusy(const std::function<void()>& work);
     NetworkDocument::EstimationRunner backgroundEstimation();
+    // The same without Cancel, for EM that must not be interrupted.
+    NetworkDocument::EstimationRunner uninterruptedEstimation();
+    // Runs work through the uninterrupted port while the document is busy.
+    bool runUninterrupted(const QString& label, const ProgressRunner::Work& work);
     UndoStep snapshot();
     // Goes from current, the state now, to step.
     void restore(const UndoStep& current, const UndoStep& step);
@@ -143,21 +152,10 @@ class CVukoDoc : public QObject, private DocumentObserver {
     QString pathName_;
     CloseQuestion closeQuestion_;
     SavePathChooser savePathChooser_;
-    struct EditStep {
-        UndoStep state;
-        QString action;
-    };
-    std::vector<EditStep> undoSteps_;
-    std::vector<EditStep> redoSteps_;
-    UndoStep pendingEdit_;
-    QString pendingAction_;
-    bool pendingContinues_ = false;
-    // The last undo step came from an edit that a continuing edit may join.
-    bool lastStepJoinable_ = false;
+    UndoHistory history_;
     UninterruptedPort uninterruptedPort_;
     // The gene clusters of the latest step, shared by the steps that follow while they last.
     std::shared_ptr<const GeneClusterData> stepClusters_;
-    bool editOpen_ = false;
     bool lastModified_ = false;
     ProgressPort progressPort_;
     std::atomic<bool> busy_{false};

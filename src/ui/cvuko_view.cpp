@@ -16,11 +16,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "editing/edge_rule.h"
 #include "editing/editing_transactions.h"
-#include "inference/em.h"
 #include "layout/layered_layout.h"
 #include "ui/canvas_zoom.h"
 #include "ui/cvuko_doc.h"
@@ -39,26 +38,6 @@ QRect dialogUnits(int x, int y, int width, int height) {
 constexpr int kPanelWidth = 160;
 // Room past the drawing so that nodes can be placed further right and down.
 constexpr int kCanvasSlack = 200;
-
-// Whether a path of edges leads from one node to another (or it is the node itself): an edge
-// back would close a cycle.
-bool reaches(const GraphNode& from, const GraphNode& to) {
-    std::vector<const GraphNode*> waiting{&from};
-    std::unordered_set<const GraphNode*> seen{&from};
-    while (!waiting.empty()) {
-        const GraphNode* node = waiting.back();
-        waiting.pop_back();
-        if (node == &to) {
-            return true;
-        }
-        for (const GraphEdge* edge : node->outList()) {
-            if (seen.insert(edge->to()).second) {
-                waiting.push_back(edge->to());
-            }
-        }
-    }
-    return false;
-}
 
 bool isNodeShape(const GraphElement* shape) {
     return dynamic_cast<const CanvasNode*>(shape) != nullptr;
@@ -424,28 +403,8 @@ void CVukoView::refreshPanel() {
     }
 }
 
-bool CVukoView::ensureDataBound() {
-    if (document_.hasData()) {
-        return true;
-    }
-    return document_.loadDataCases() == NetworkDocument::LoadResult::Loaded;
-}
-
 void CVukoView::switchPrior(PriorSetting prior) {
-    CanvasNet* net = document_.network();
-    if (net != nullptr) {
-        const PriorSetting old = net->priorSetting;
-        net->setPrior(prior);
-        if (net->nodeCount() > 0 && ensureDataBound()) {
-            // EM without interruption, off this thread: the window goes on painting.
-            const bool estimated = document_.runWithoutInterruption(
-                QStringLiteral("Estimating..."),
-                [net = document_.network()] { return quillmap::runEm(*net); });
-            if (estimated && old != prior) {
-                document_.setModified(true);
-            }
-        }
-    }
+    document_.switchPrior(prior, NetworkDocument::PriorControl::Radio);
     refreshPanel();
     canvas_->update();
 }
@@ -475,19 +434,8 @@ void CVukoView::onPriorEntered() {
         state_.selectedPrior = 5;
         priorEdit_->setText(QStringLiteral("5"));
     }
-    CanvasNet* net = document_.network();
-    if (net == nullptr || net->nodeCount() == 0 || !ensureDataBound()) {
-        return;
-    }
-    net = document_.network();
-    const PriorSetting old = net->priorSetting;
-    const PriorSetting prior = state_.selectedPrior;
-    if (document_.runWithoutInterruption(QStringLiteral("Estimating..."),
-                                         [net, prior] { return scoreUnderPrior(*net, prior); })) {
+    if (document_.switchPrior(state_.selectedPrior, NetworkDocument::PriorControl::TypedValue)) {
         refreshScoreText();
-        if (old != prior) {
-            document_.setModified(true);
-        }
     }
 }
 
@@ -764,7 +712,7 @@ void CVukoView::leftButtonDown(Qt::MouseButtons buttons, Qt::KeyboardModifiers m
     const bool shift = modifiers & Qt::ShiftModifier;
     if (mode_ == kCreateEdge) {
         CanvasNode* source = shapes_.nodeAt(*net, point);
-        if (source != nullptr && !source->noChildren()) {
+        if (source != nullptr && mayStartEdge(*source)) {
             rubberSource_ = source;
             rubberEnd_ = std::make_unique<CanvasNode>(point.x, point.y);
             rubberEdge_ = std::make_unique<CanvasEdge>(0.0f, 0.1, false);
@@ -857,16 +805,17 @@ void CVukoView::leftButtonUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers mod
         rubberEdge_.reset();
         rubberEnd_.reset();
         rubberSource_ = nullptr;
-        if (target != nullptr && target != source && !target->noParents()) {
-            if (reaches(*target, *source)) {
-                document_.report(QStringLiteral("No edge from %1 to %2: it would close a cycle")
-                                     .arg(QString::fromStdString(source->name),
-                                          QString::fromStdString(target->name)));
-            } else {
-                document_.beginEdit(QStringLiteral("Add Edge"));
-                createEdgeBetween(document_.core(), *source, *target);
-                document_.endEdit();
-            }
+        const EdgeRefusal refusal =
+            target != nullptr ? edgeRefusal(*source, *target) : EdgeRefusal::SameNode;
+        if (target != nullptr && refusal == EdgeRefusal::None) {
+            document_.beginEdit(QStringLiteral("Add Edge"));
+            createEdgeBetween(document_.core(), *source, *target);
+            document_.endEdit();
+        } else if (target != nullptr && refusal == EdgeRefusal::ClosesCycle) {
+            // The other refusals are plain from the picture; a cycle may run out of sight.
+            document_.report(QStringLiteral("No edge from %1 to %2: it would close a cycle")
+                                 .arg(QString::fromStdString(source->name),
+                                      QString::fromStdString(target->name)));
         }
         document_.updateAllViews(UpdateHint::StructureOrSelection);
     } else if (net != nullptr && mode_ == kSelect) {

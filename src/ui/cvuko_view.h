@@ -166,13 +166,11 @@ class CVukoView : public QWidget {
     void setMode(Mode mode);
     void resetTracking();
     void updateCanvasSize();
-    // Sets the network's prior and estimates under it (after asking for data when none are
-    // bound), then shows the panel again.
+    // Runs the document's prior switch for a radio, then shows the panel again.
     void switchPrior(PriorSetting prior);
     void onUniformPrior();
     void onSizePrior();
     void onPriorEntered();
-    bool ensureDataBound();
     void applyNodeProperties(BnNode& node, bool fromDoubleClick);
     void setSizeAllCursor();
     void setArrowCursor();

@@ -73,22 +73,4 @@ void deleteCurrentGeneClusters(CVukoDoc& document) {
     document.updateAllViews(UpdateHint::NewDocument);
 }
 
-bool renameClusterOfNode(BayesNet& net, BnNode& node, const std::string& name) {
-    if (!net.geneClusters || !net.geneClusters->clusterRegistry) {
-        return false;
-    }
-    GeneClusterData& data = *net.geneClusters;
-    const auto found = data.clusterRegistry->find(node.id());
-    if (found == data.clusterRegistry->end()) {
-        return false;
-    }
-    const std::uint32_t index = found->second;
-    const std::string old = data.clusterNames[index];
-    if (renameCluster(net, ClusterKey::NodeId, node.id(), name)) {
-        return true;
-    }
-    data.clusterNames[index] = old;
-    return false;
-}
-
 }  // namespace quillmap

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "ui/dialog_services.h"
 
 class QWidget;
@@ -10,8 +8,7 @@ namespace quillmap {
 
 class CVukoDoc;
 
-// The commands of the canvas's "&Cluster" menu on a network document, and the renaming of a
-// cluster through its node.
+// The commands of the canvas's "&Cluster" menu on a network document.
 
 // "&Identify clusters based on gene expressions": a network without gene clusters.
 bool canIdentifyGeneClusters(CVukoDoc* document);
@@ -26,10 +23,5 @@ void identifyGeneClusters(QWidget* parent, CVukoDoc& document, const DialogServi
 void viewGeneClusters(QWidget* parent, CVukoDoc& document, const DialogServices& services);
 // Deletes the cluster nodes (with their edges) and the cluster data and re-estimates.
 void deleteCurrentGeneClusters(CVukoDoc& document);
-
-// The document's cluster renamer: renames the cluster of a renamed cluster node and rewrites the
-// cluster files; when they cannot be written the cluster keeps its old name (the caller puts the
-// node's back) and the result is false.
-bool renameClusterOfNode(BayesNet& net, BnNode& node, const std::string& name);
 
 }  // namespace quillmap

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "editing/editing_transactions.h"
 #include "editing/network_document.h"
 #include "model/network_file.h"
@@ -165,6 +167,93 @@ TEST_F(NetworkDocumentTest, PartialOrderCommandRefusesAConflictingOrder) {
     EXPECT_TRUE(other.network()->requiredEdges.empty());
     other.addPartialOrderFrom(dir.write("cut.txt", "1 voilation 2 X"));
     EXPECT_EQ(prompter.texts().back(), "Failed on opening order file.\n");
+}
+
+// An undo step is read back from memory as a saved file is read from disk.
+TEST_F(NetworkDocumentTest, OpenTextReadsWhatOpenReadsFromAFile) {
+    addNodes({"A", "B"});
+    ASSERT_TRUE(createEdgeBetween(document, *node("A"), *node("B")));
+    const auto path = dir.path() / "net.bn";
+    ASSERT_TRUE(document.save(path));
+    NetworkDocument fromFile(prompter);
+    NetworkDocument fromText(prompter);
+    ASSERT_TRUE(fromFile.open(path));
+    ASSERT_TRUE(fromText.openText(testing::readFile(path)));
+    std::ostringstream fileWritten;
+    std::ostringstream textWritten;
+    writeNetwork(fileWritten, *fromFile.network());
+    writeNetwork(textWritten, *fromText.network());
+    EXPECT_EQ(textWritten.str(), fileWritten.str());
+    EXPECT_FALSE(fromText.modified());
+
+    EXPECT_FALSE(fromText.openText("1\n1\n10 10\n1 A 0 0 0\n3\ndown"));
+    EXPECT_EQ(fromText.network(), nullptr);
+    EXPECT_EQ(prompter.texts().back(), "Error in the network file");
+}
+
+// The canvas's prior controls as a document command: the estimation goes through the runner
+// it is given, data are asked for only when there are nodes and none are bound, and the
+// document is modified only when the prior changed.
+TEST_F(NetworkDocumentTest, PriorSwitchEstimatesThroughTheRunner) {
+    using Control = NetworkDocument::PriorControl;
+    int runs = 0;
+    std::vector<std::string> phases;
+    const NetworkDocument::EstimationRunner runner = [&](const auto& work) {
+        ++runs;
+        return work(
+            [&](const ProgressStep& step) {
+                phases.emplace_back(step.phase);
+                return true;
+            },
+            neverStops());
+    };
+    int dataAsked = 0;
+    bool dataComes = false;
+    const NetworkDocument::DataBinder bindData = [&] {
+        ++dataAsked;
+        return dataComes && document.loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt") ==
+                                NetworkDocument::LoadResult::Loaded;
+    };
+
+    // No nodes: a radio only sets the prior.
+    EXPECT_FALSE(document.switchPrior(5, Control::Radio, bindData, runner));
+    EXPECT_EQ(document.network()->priorSetting, 5);
+    EXPECT_EQ(dataAsked, 0);
+    EXPECT_EQ(runs, 0);
+
+    // Nodes without data: no data file came, nothing is estimated.
+    addNodes({"TP53", "MDM2"});
+    ASSERT_TRUE(createEdgeBetween(document, *node("TP53"), *node("MDM2")));
+    document.setModified(false);
+    EXPECT_FALSE(document.switchPrior(0, Control::Radio, bindData, runner));
+    EXPECT_EQ(dataAsked, 1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(document.modified());
+
+    // The data come: bound under the radio's prior, then estimated through the runner.
+    dataComes = true;
+    ASSERT_TRUE(document.switchPrior(0, Control::Radio, bindData, runner));
+    EXPECT_EQ(runs, 1);
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.front(), "estimating");
+    const double uniformScore = document.network()->currentScore;
+
+    // Data bound: they are not asked for again. A new prior marks the document.
+    document.setModified(false);
+    ASSERT_TRUE(document.switchPrior(5, Control::Radio, bindData, runner));
+    EXPECT_EQ(dataAsked, 2);
+    EXPECT_TRUE(document.modified());
+    EXPECT_NE(document.network()->currentScore, uniformScore);
+
+    // The prior box asks for a score: the one already held for the prior is not a change.
+    document.setModified(false);
+    ASSERT_TRUE(document.switchPrior(0, Control::TypedValue, bindData, runner));
+    EXPECT_EQ(document.network()->priorSetting, 0);
+    EXPECT_EQ(document.network()->currentScore, uniformScore);
+    EXPECT_TRUE(document.modified());
+    document.setModified(false);
+    ASSERT_TRUE(document.switchPrior(0, Control::TypedValue, bindData, runner));
+    EXPECT_FALSE(document.modified());
 }
 
 }  // namespace

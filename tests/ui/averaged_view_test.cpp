@@ -372,23 +372,24 @@ class AveragedViewTest : public QObject {
         CMainFrame frame(prompter, state, DialogServices{});
         frame.show();
         AveragedNetworkCommands& commands = frame.averagedCommands();
-        const auto enabled = [&commands](const char* name) {
-            return commands.command(QString::fromUtf8(name))->isEnabled();
+        using enum AveragedCommand;
+        const auto enabled = [&commands](AveragedCommand id) {
+            return commands.command(id)->isEnabled();
         };
-        QVERIFY(!enabled("Import (more) Networks from Folder"));  // no averaged document
+        QVERIFY(!enabled(ImportNetworksFromFolder));  // no averaged document
         QVERIFY(frame.newAveragedDocument());
         frame.averagedView()->refreshPriorControls();
         frame.updateCommandStates();
-        QVERIFY(enabled("Import (more) Networks from Folder"));
-        QVERIFY(!enabled("Import another average network"));
-        QVERIFY(!enabled("Save the top scored networks on disk"));
-        QVERIFY(!enabled("Sample Networks"));
-        QVERIFY(!enabled("ReEvaluateWithData"));
-        QVERIFY(!enabled("Add Partial Order"));
-        QVERIFY(enabled("Average without weighting"));
-        QVERIFY(!enabled("Local change best networks"));
-        QVERIFY(enabled("Both parameters"));  // no reference, priors unset by the paint
-        QVERIFY(!enabled("Export edges..."));
+        QVERIFY(enabled(ImportNetworksFromFolder));
+        QVERIFY(!enabled(ImportAnotherAverageNetwork));
+        QVERIFY(!enabled(SaveTopNetworksOnDisk));
+        QVERIFY(!enabled(SampleNetworks));
+        QVERIFY(!enabled(ReEvaluateWithData));
+        QVERIFY(!enabled(AddPartialOrder));
+        QVERIFY(enabled(AverageWithoutWeighting));
+        QVERIFY(!enabled(LocalChangeBestNetworks));
+        QVERIFY(enabled(BothParameters));  // no reference, priors unset by the paint
+        QVERIFY(!enabled(ExportEdges));
 
         TempDir dir;
         const auto matrix = dir.path() / "three.matrix";
@@ -398,16 +399,15 @@ class AveragedViewTest : public QObject {
         }
         QVERIFY(frame.openDocumentFile(QString::fromStdString(matrix.string())));
         frame.updateCommandStates();
-        for (const char* name : {"Import (more) Networks from Folder", "Import another average network",
-                                 "Save the top scored networks on disk",
-                                 "Save top scored networks as an averaged network",
-                                 "Sample Networks", "ReEvaluateWithData", "Add Partial Order",
-                                 "Export edges..."}) {
-            QVERIFY2(enabled(name), name);
+        for (const AveragedCommand id :
+             {ImportNetworksFromFolder, ImportAnotherAverageNetwork, SaveTopNetworksOnDisk,
+              SaveTopNetworksAsAveragedNetwork, SampleNetworks, ReEvaluateWithData, AddPartialOrder,
+              ExportEdges}) {
+            QVERIFY2(enabled(id), qPrintable(commands.command(id)->objectName()));
         }
-        for (const char* name :
-             {"Average without weighting", "Local change best networks", "Both parameters"}) {
-            QVERIFY2(!enabled(name), name);
+        for (const AveragedCommand id :
+             {AverageWithoutWeighting, LocalChangeBestNetworks, BothParameters}) {
+            QVERIFY2(!enabled(id), qPrintable(commands.command(id)->objectName()));
         }
         QVERIFY(frame.command(QStringLiteral("Export Picture..."))->isEnabled());
         QVERIFY(frame.command(QStringLiteral("Arrange Nodes"))->isEnabled());

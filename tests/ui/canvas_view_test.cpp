@@ -821,15 +821,15 @@ class CanvasViewTest : public QObject {
         });
         ticker.start(5);
         canvas.document.setUninterruptedPort(
-            [&](const QString& label, const std::function<bool()>& work) {
+            [&](const QString& label, const ProgressRunner::Work& work) {
                 return runWithProgressWindow(
                     label,
-                    [&] {
+                    [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
                         emOffTheWindowThread = QThread::currentThread() != qApp->thread();
                         for (int wait = 0; wait < 5000 && !ticked.load(); ++wait) {
                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         }
-                        return work();
+                        return work(progress, stop);
                     },
                     std::chrono::milliseconds(0));
             });

@@ -225,12 +225,17 @@ void ProgressRunner::finish(const Outcome& outcome) {
 
 bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
                            std::chrono::milliseconds showAfter) {
-    ProgressRunner runner(QApplication::activeWindow(), label, showAfter,
-                          ProgressRunner::Stoppable::No);
     const auto justWork = [&work](const ProgressRunner::Progress&, const StopFlag&) {
         return work();
     };
-    return runner.run(justWork).status == ProgressRunner::Status::Finished;
+    return runWithProgressWindow(label, ProgressRunner::Work(justWork), showAfter);
+}
+
+bool runWithProgressWindow(const QString& label, const ProgressRunner::Work& work,
+                           std::chrono::milliseconds showAfter) {
+    ProgressRunner runner(QApplication::activeWindow(), label, showAfter,
+                          ProgressRunner::Stoppable::No);
+    return runner.run(work).status == ProgressRunner::Status::Finished;
 }
 
 }  // namespace quillmap

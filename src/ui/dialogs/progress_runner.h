@@ -120,5 +120,8 @@ class ProgressRunner {
 // the window's thread goes on with its events meanwhile. Returns what work returned.
 bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
                            std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
+// The same for work that reports its progress; its stop flag is never raised.
+bool runWithProgressWindow(const QString& label, const ProgressRunner::Work& work,
+                           std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
 
 }  // namespace quillmap

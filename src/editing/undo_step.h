@@ -8,7 +8,7 @@
 
 namespace quillmap {
 
-// One undo or redo step of the network window: the network's text and what the text does not
+// One undo or redo step of a network document: the network's text and what the text does not
 // carry, its gene clusters.
 struct UndoStep {
     std::string text;
@@ -28,12 +28,7 @@ struct UndoStep {
 // taken from reuse when they equal the network's, else copied (and reuse becomes the copy).
 UndoStep takeUndoStep(const CanvasNet& net, std::shared_ptr<const GeneClusterData>& reuse);
 
-// The cluster names are kept in the cluster files too: when going from one step to another
-// renames clusters of the same files, the files are written again. False when they cannot be.
-bool writeRenamedClusters(const UndoStep& from, const UndoStep& to);
-
-// Gives a network just read from step.text the step's gene clusters: the registry under the
-// read ids and, when the step had them, the profiles in the cases. Before data are bound again.
-void restoreClusters(CanvasNet& net, const UndoStep& step);
+// The node ids of net, ascending: the order in which the network's text numbers them.
+std::vector<ElementId> ascendingIds(const BayesNet& net);
 
 }  // namespace quillmap

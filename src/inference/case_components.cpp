@@ -276,84 +276,31 @@ bool CaseComponents::eliminateFactors(std::vector<const Potential*> live,
                                       std::vector<ElementId> remaining, std::size_t involved,
                                       Potential& out, double& logScale) {
     logScale = 0.0;
-    std::deque<Potential> made;
-    std::vector<Variable> scope;
-    const auto scopeOf = [&](ElementId x, std::vector<Variable>& into) {
-        into.clear();
-        for (const Potential* f : live) {
-            const std::vector<VariableId>& free = f->freeVars();
-            if (std::find(free.begin(), free.end(), x) == free.end()) {
-                continue;
-            }
-            for (VariableId id : free) {
-                into.push_back(nodes_[id]->variable());
-            }
-        }
-        std::sort(into.begin(), into.end(),
-                  [](const Variable& a, const Variable& b) { return a.id < b.id; });
-        into.erase(std::unique(into.begin(), into.end(),
-                               [](const Variable& a, const Variable& b) { return a.id == b.id; }),
-                   into.end());
-    };
-    // Greedy order: the variable whose product table is smallest goes first. Only the
-    // variables of a new message have a new product, so only theirs is measured again.
-    std::vector<std::uint64_t> cells(remaining.size());
-    for (std::size_t i = 0; i < remaining.size(); ++i) {
-        scopeOf(remaining[i], scope);
-        cells[i] = saturatedCellsOf(scope);
-    }
-    while (!remaining.empty()) {
-        const auto best = static_cast<std::size_t>(
-            std::min_element(cells.begin(), cells.end()) - cells.begin());
-        const ElementId x = remaining[best];
-        const std::uint64_t bestCells = cells[best];
-        remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(best));
-        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(best));
-        scopeOf(x, scope);
-        if (bestCells > kMaxAllocatedCells) {
-            return tooLarge(bestCells, involved);
-        }
-        // The product with x fastest, then summed over x.
-        std::erase_if(scope, [x](const Variable& v) { return v.id == x; });
-        Potential& result = made.emplace_back();
-        if (!result.build(scope)) {
-            return false;
-        }
-        scope.push_back(nodes_[x]->variable());
-        Potential product;
-        if (!product.build(scope)) {
-            return false;
-        }
-        std::vector<const Potential*> kept;
-        for (const Potential* f : live) {
-            const std::vector<VariableId>& free = f->freeVars();
-            if (std::find(free.begin(), free.end(), x) == free.end()) {
-                kept.push_back(f);
-            } else if (!f->multiplyFreeInto(product)) {
-                return false;
-            }
-        }
-        if (!product.marginaliseInto(result)) {
-            return false;
-        }
-        logScale += normaliseWithScale(result);
-        kept.push_back(&result);
-        live = std::move(kept);
-        const std::vector<VariableId>& joined = result.freeVars();
-        for (std::size_t i = 0; i < remaining.size(); ++i) {
-            if (std::binary_search(joined.begin(), joined.end(), remaining[i])) {
-                scopeOf(remaining[i], scope);
-                cells[i] = saturatedCellsOf(scope);
-            }
-        }
-    }
-    out.fillOnes();
+    std::vector<Variable>& variables = eliminationVariables_;
+    variables.clear();
     for (const Potential* f : live) {
-        if (!f->multiplyFreeInto(out)) {
-            return false;
+        for (VariableId id : f->freeVars()) {
+            variables.push_back(nodes_[id]->variable());
         }
     }
-    logScale += normaliseWithScale(out);
+    std::sort(variables.begin(), variables.end(),
+              [](const Variable& a, const Variable& b) { return a.id < b.id; });
+    variables.erase(std::unique(variables.begin(), variables.end(),
+                                [](const Variable& a, const Variable& b) { return a.id == b.id; }),
+                    variables.end());
+    switch (elimination_.plan(live, variables, remaining, kUnboundedCells)) {
+        case ScaledElimination::Outcome::Built:
+            break;
+        case ScaledElimination::Outcome::CliqueTooLarge:
+            return tooLarge(elimination_.largestClique(), involved);
+        case ScaledElimination::Outcome::OverBudget:
+        case ScaledElimination::Outcome::Failed:
+            return false;
+    }
+    if (!elimination_.run(live, false) || !elimination_.multiplyRestInto(live, out)) {
+        return false;
+    }
+    logScale = elimination_.logScale();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "inference/elimination_tree.h"
+#include "inference/scaled_elimination.h"
 #include "model/bayes_net.h"
 #include "tables/potential.h"
 
@@ -98,9 +99,10 @@ class CaseComponents {
     // out (built over keep, no evidence) receives the normalised result, logScale its scale.
     bool eliminate(const Component& component, std::span<const ElementId> keep, Potential& out,
                    double& logScale);
-    // Sums the variables of remaining out of the product of live, smallest table first; out
-    // (built over the other free variables, no evidence) receives the normalised result.
-    // involved counts the missing values taking part, for the failure message.
+    // Sums the variables of remaining out of the product of live (ScaledElimination's order,
+    // ties to the first in remaining); out (built over the other free variables, no evidence)
+    // receives the normalised result. involved counts the missing values taking part, for the
+    // failure message.
     bool eliminateFactors(std::vector<const Potential*> live, std::vector<ElementId> remaining,
                           std::size_t involved, Potential& out, double& logScale);
     // The normalised posterior of the members keep (ascending) of one component into out,
@@ -150,6 +152,8 @@ class CaseComponents {
     std::string failure_;
 
     std::vector<Variable> scope_;
+    ScaledElimination elimination_;
+    std::vector<Variable> eliminationVariables_;
     Potential marginal_;
     std::vector<ElementId> keep_;
     std::vector<std::int64_t> done_;

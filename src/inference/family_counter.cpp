@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "common/log_gamma.h"
 #include "inference/case_components.h"
-#include "inference/family_score.h"
 
 namespace quillmap {
 
@@ -485,19 +483,7 @@ std::optional<double> FamilyCounter::observedFamilyScore(ElementId childId,
 template <typename Walk>
 std::optional<double> FamilyCounter::scoreCountedCells(std::uint64_t cellCount, std::uint32_t r,
                                                        PriorSetting prior, Walk&& walk) {
-    const double alpha = cellPrior(prior, cellCount);
     const std::size_t caseCount = net_.caseTable->caseCount();
-    // The log-gamma terms of the cells and of the blocks. Both ways of summing below take them
-    // after their walk: taken before it, as one lookup ahead of the branch, they made the
-    // 2 000-gene climb a third slower (measured). Room for both is made first, so that the
-    // second lookup cannot evict the first.
-    const auto termRuns = [&]() -> std::pair<const LogGammaRun&, const LogGammaRun&> {
-        if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
-            logGammaRuns_.clear();
-        }
-        const LogGammaRun& cells = logGammaRun(alpha, caseCount);
-        return {cells, logGammaRun(static_cast<double>(r) * alpha, caseCount)};
-    };
     // A table of about the cases' size is tallied densely and summed block by block exactly as
     // familyScore sums a counted table, so both give the same bits.
     if (cellCount <= 4 * static_cast<std::uint64_t>(caseCount) + 1024) {
@@ -513,64 +499,22 @@ std::optional<double> FamilyCounter::scoreCountedCells(std::uint64_t cellCount, 
         if (!observed) {
             return std::nullopt;
         }
-        const auto [cellTerms, blockTerms] = termRuns();
-        double total = 0.0;
-        for (std::uint64_t start = 0; start + r <= cellCount; start += r) {
-            std::uint32_t n = 0;
-            double score = 0.0;
-            bool counted = false;
-            for (std::uint32_t k = 0; k < r; ++k) {
-                const std::uint32_t c = tally_[start + k];
-                if (c != 0) {
-                    counted = true;
-                    n += c;
-                    score += cellTerms.shifted[c] - cellTerms.shifted[0];
-                }
-            }
-            if (counted) {
-                total += score + blockTerms.shifted[0] - blockTerms.shifted[n];
-            }
-        }
-        return total;
+        return score_.ofTally(tally_, r, prior, caseCount);
     }
-    // A larger table is scored from its counted cells alone: a tally kept zeroed between calls
-    // (cells up to kMaxSparseCells), with the cells and blocks in the order the cases first
-    // reach them, so nothing is sorted and nothing of the table's size is walked.
-    if (cellCount > kMaxSparseCells) {
+    // A larger table is scored from its counted cells alone.
+    if (cellCount > CountedFamilyScore::kMaxSparseCells) {
         return std::nullopt;
     }
-    if (sparseTally_.size() < cellCount) {
-        sparseTally_.resize(cellCount, 0);
-    }
-    const std::uint64_t blockCount = cellCount / r;
-    if (blockTally_.size() < blockCount) {
-        blockTally_.resize(blockCount, 0);
-    }
+    score_.beginSparseTally(cellCount, r);
     bool observed = true;
-    sparseCells_.clear();
-    touchedBlocks_.clear();
     walk([&](std::uint64_t cell) {
         if (cell < kMissingMark) {
-            if (sparseTally_[cell]++ == 0) {
-                sparseCells_.push_back(cell);
-            }
-            if (blockTally_[cell / r]++ == 0) {
-                touchedBlocks_.push_back(cell / r);
-            }
+            score_.sparseTally(cell);
         } else if (cell < kSkipMark) {
             observed = false;
         }
     });
-    const auto [cellTerms, blockTerms] = termRuns();
-    double score = 0.0;
-    for (std::uint64_t cell : sparseCells_) {
-        score += cellTerms.shifted[sparseTally_[cell]] - cellTerms.shifted[0];
-        sparseTally_[cell] = 0;
-    }
-    for (std::uint64_t block : touchedBlocks_) {
-        score += blockTerms.shifted[0] - blockTerms.shifted[blockTally_[block]];
-        blockTally_[block] = 0;
-    }
+    const double score = score_.sparseTallyScore(cellCount, prior, caseCount);
     if (!observed) {
         return std::nullopt;
     }
@@ -741,7 +685,7 @@ std::optional<double> FamilyCounter::rowFamilyScoreWithPosteriors(const Variable
     // A table of about the cases' size is counted densely; a larger one by the cells the cases
     // reach.
     const bool dense = cellCount <= 4 * static_cast<std::uint64_t>(caseCount) + 1024;
-    if (!dense && cellCount > kMaxSparseCells) {
+    if (!dense && cellCount > CountedFamilyScore::kMaxSparseCells) {
         return std::nullopt;
     }
     const auto place = static_cast<std::size_t>(
@@ -835,160 +779,36 @@ std::optional<double> FamilyCounter::rowFamilyScoreWithPosteriors(const Variable
             return std::nullopt;
         }
         tookPosteriors = !slowCases_.empty();
-        return scoreCounts(counts_, row_.childStates, prior);
+        return score_.ofCounts(counts_, row_.childStates, prior, caseCount);
     }
-    SparseCounts& sparse = sparseCounts_;
-    sparse.begin(cellCount, row_.childStates);
+    CountedFamilyScore& sparse = score_;
+    sparse.beginCounts(cellCount, row_.childStates);
     walk([&sparse](std::uint64_t cell) { sparse.tally(cell); });
     const bool added =
         addPosteriorsWith([&sparse](std::uint64_t cell, double value) { sparse.add(cell, value); });
     tookPosteriors = !slowCases_.empty();
-    const double score = sparseScore(cellCount, prior);
+    const double score = sparse.sparseCountsScore(cellCount, prior, caseCount);
     if (!added) {
         return std::nullopt;
     }
     return score;
 }
 
-void FamilyCounter::SparseCounts::begin(std::uint64_t cellCount, std::uint32_t childStates) {
-    r = childStates;
-    if (whole.size() < cellCount) {
-        whole.resize(cellCount, 0);
-        fraction.resize(cellCount, 0.0);
-        started.resize(cellCount, 0);
-    }
-    if (blockSeen.size() < cellCount / r + 1) {
-        blockSeen.resize(cellCount / r + 1, 0);
-    }
-    blocks.clear();
-}
-
-void FamilyCounter::SparseCounts::touch(std::uint64_t cell) {
-    const std::uint64_t block = cell / r;
-    if (blockSeen[block] == 0) {
-        blockSeen[block] = 1;
-        blocks.push_back(block);
-    }
-}
-
-double FamilyCounter::sparseScore(std::uint64_t cellCount, PriorSetting prior) {
-    // Block by block as familyScore sums a table, over the blocks the cases reached in the
-    // order first met; every touched cell is zeroed again on the way.
-    SparseCounts& sparse = sparseCounts_;
-    const std::uint32_t r = sparse.r;
-    const double alpha = cellPrior(prior, cellCount);
-    const std::size_t caseCount = net_.caseTable->caseCount();
-    if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
-        logGammaRuns_.clear();
-    }
-    const LogGammaRun& cellTerms = logGammaRun(alpha, caseCount);
-    const LogGammaRun& blockTerms = logGammaRun(static_cast<double>(r) * alpha, caseCount);
-    double total = 0.0;
-    for (std::uint64_t block : sparse.blocks) {
-        blockCounts_.resize(r);
-        for (std::uint32_t k = 0; k < r; ++k) {
-            const std::uint64_t cell = block * r + k;
-            blockCounts_[k] = sparse.started[cell] != 0 ? sparse.fraction[cell]
-                                                        : static_cast<double>(sparse.whole[cell]);
-            sparse.whole[cell] = 0;
-            sparse.fraction[cell] = 0.0;
-            sparse.started[cell] = 0;
-        }
-        sparse.blockSeen[block] = 0;
-        total += countedBlockScore(blockCounts_.data(), r, cellTerms, blockTerms);
-    }
-    sparse.blocks.clear();
-    return total;
-}
-
-double FamilyCounter::countedBlockScore(const double* counts, std::uint32_t r,
-                                        const LogGammaRun& cellTerms,
-                                        const LogGammaRun& blockTerms) {
-    // familyScore's block sum, with the log-gamma terms of whole counts looked up: logGamma of
-    // alpha + n is the same double whether n came from a tally or from added posteriors.
-    const auto term = [](const LogGammaRun& run, double count) {
-        const auto whole = static_cast<std::size_t>(count);
-        return static_cast<double>(whole) == count && whole < run.shifted.size()
-                   ? run.shifted[whole]
-                   : logGamma(run.base + count);
-    };
-    double n = 0.0;
-    double score = 0.0;
-    bool counted = false;
-    for (std::uint32_t k = 0; k < r; ++k) {
-        const double c = counts[k];
-        if (c != 0.0) {
-            counted = true;
-            n += c;
-            score += term(cellTerms, c) - cellTerms.shifted[0];
-        }
-    }
-    return counted ? score + blockTerms.shifted[0] - term(blockTerms, n) : 0.0;
-}
-
-double FamilyCounter::scoreCounts(std::span<const double> counts, std::uint32_t r,
-                                  PriorSetting prior) {
-    const double alpha = cellPrior(prior, counts.size());
-    const std::size_t caseCount = net_.caseTable->caseCount();
-    if (logGammaRuns_.size() + 2 > kLogGammaRuns) {
-        logGammaRuns_.clear();
-    }
-    const LogGammaRun& cellTerms = logGammaRun(alpha, caseCount);
-    const LogGammaRun& blockTerms = logGammaRun(static_cast<double>(r) * alpha, caseCount);
-    double total = 0.0;
-    for (std::size_t start = 0; start + r <= counts.size(); start += r) {
-        total += countedBlockScore(counts.data() + start, r, cellTerms, blockTerms);
-    }
-    return total;
-}
-
-const FamilyCounter::LogGammaRun& FamilyCounter::logGammaRun(double base, std::size_t length) {
-    for (const LogGammaRun& run : logGammaRuns_) {
-        if (run.base == base && run.shifted.size() > length) {
-            return run;
-        }
-    }
-    LogGammaRun& run = logGammaRuns_.emplace_back();
-    run.base = base;
-    run.shifted.resize(length + 1);
-    for (std::size_t n = 0; n <= length; ++n) {
-        run.shifted[n] = logGamma(base + static_cast<double>(n));
-    }
-    return run;
-}
-
 bool FamilyCounter::addPosterior(std::size_t caseIndex, FamilyTable& table) {
     evidence_.clear();
-    bool intervened = false;
+    intervened_.clear();
     for (const auto& [id, column] : boundColumns_) {
         const CaseTable::StoredCode code = column[caseIndex];
         if (code != 0) {
             evidence_.set(id, stateIndexOf(code));
-            intervened = intervened || code < 0;
+        }
+        if (code < 0) {
+            intervened_.push_back(id);
         }
     }
-    if (!posterior_.build(family_, evidence_)) {
-        return false;
-    }
-    if (!intervened) {
-        if (!eliminator_.posterior(net_, family_, evidence_, posterior_)) {
-            return false;
-        }
-    } else {
-        if (!interventional_) {
-            interventional_ = std::make_unique<BayesNet>();
-            if (!interventional_->workingCopy(net_)) {
-                interventional_.reset();
-                return false;
-            }
-        }
-        const bool ok = applyInterventions(*interventional_, *net_.caseTable, caseIndex, record_) &&
-                        eliminator_.posterior(*interventional_, family_, evidence_, posterior_);
-        if (!undoInterventions(*interventional_, record_) || !ok) {
-            return false;
-        }
-    }
-    return posterior_.addInto(table);
+    return posterior_.build(family_, evidence_) &&
+           eliminator_.posterior(net_, family_, evidence_, intervened_, posterior_) &&
+           posterior_.addInto(table);
 }
 
 bool countFamily(const BayesNet& net, ElementId childId, FamilyTable& table) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,7 +8,7 @@
 #include <vector>
 
 #include "inference/case_components.h"
-#include "inference/interventions.h"
+#include "inference/counted_family_score.h"
 #include "inference/variable_elimination.h"
 #include "model/bayes_net.h"
 #include "tables/family_table.h"
@@ -19,11 +18,11 @@ namespace quillmap {
 // Counts node families over the data cases of one network. Cases in which the whole family is
 // observed are counted straight from the case columns; a case with a family member missing
 // adds the posterior of the missing members given everything observed in it (by elimination
-// over the network's working CPDs, in an interventional copy when the case intervenes).
-// Cases that intervene on the child add nothing.
+// over the network's working CPDs, the nodes the case sets by intervention cut from their
+// parents). Cases that intervene on the child add nothing.
 //
-// A counter keeps its buffers, and the interventional copy it made, between calls: make one per
-// network and thread, and a new one after the network's parameters or data change.
+// A counter keeps its buffers between calls: make one per network and thread, and a new one
+// after the network's parameters or data change.
 class FamilyCounter {
   public:
     // Total cells of the component posteriors cached over all cases.
@@ -91,41 +90,6 @@ class FamilyCounter {
     template <typename Walk>
     std::optional<double> scoreCountedCells(std::uint64_t cellCount, std::uint32_t r,
                                             PriorSetting prior, Walk&& walk);
-    // familyScore of a table of counts (the child fastest, r states), its log-gamma terms of
-    // whole counts looked up.
-    double scoreCounts(std::span<const double> counts, std::uint32_t r, PriorSetting prior);
-    struct LogGammaRun;
-    // The score of one block of r counts, as familyScore sums it.
-    static double countedBlockScore(const double* counts, std::uint32_t r,
-                                    const LogGammaRun& cellTerms, const LogGammaRun& blockTerms);
-    // The counts of a table far larger than the cases, kept by the cells the cases reach: whole
-    // counts tallied first, then a cell that takes a posterior starts from its tally and adds
-    // in case order, as a dense table would. Zero between uses (sparseScore clears what it
-    // read).
-    struct SparseCounts {
-        std::uint32_t r = 1;
-        std::vector<std::uint32_t> whole;
-        std::vector<double> fraction;
-        std::vector<std::uint8_t> started;
-        std::vector<std::uint8_t> blockSeen;
-        std::vector<std::uint64_t> blocks;  // in the order first met
-        void begin(std::uint64_t cellCount, std::uint32_t childStates);
-        void touch(std::uint64_t cell);
-        void tally(std::uint64_t cell) {
-            ++whole[cell];
-            touch(cell);
-        }
-        void add(std::uint64_t cell, double value) {
-            if (started[cell] == 0) {
-                started[cell] = 1;
-                fraction[cell] = whole[cell];
-                touch(cell);
-            }
-            fraction[cell] += value;
-        }
-    };
-    // The score of the sparse counts, block by block in the order first met.
-    double sparseScore(std::uint64_t cellCount, PriorSetting prior);
     // Lookup tables from each member's codes to its share of the cell index.
     bool planLookups(ElementId childId, std::span<const ElementId> ids,
                      std::span<const std::uint32_t> cardinalities,
@@ -149,18 +113,6 @@ class FamilyCounter {
         const CaseTable::StoredCode* column;
         const std::uint64_t* lookup;  // indexed by code, which may be negative
     };
-
-    // logGamma(base + n) for n = 0 .. length: the log-gamma terms of a family score come from
-    // whole counts, so a table of them gives the very values logGamma would.
-    struct LogGammaRun {
-        double base = 0.0;
-        std::vector<double> shifted;
-    };
-    // A search meets few distinct bases (one per prior, table size and child state count).
-    static constexpr std::size_t kLogGammaRuns = 32;
-    // The largest table scored from its counted cells (4 MiB of tally).
-    static constexpr std::uint64_t kMaxSparseCells = std::uint64_t{1} << 20;
-    const LogGammaRun& logGammaRun(double base, std::size_t length);
 
     const BayesNet& net_;
     std::vector<Member> layout_;
@@ -187,7 +139,6 @@ class FamilyCounter {
     };
     PreparedRow row_;
     std::vector<std::uint64_t> candidateLookup_;
-    std::deque<LogGammaRun> logGammaRuns_;  // a deque: references stay valid as it grows
     bool prepared_ = false;
     std::vector<CaseTable::StoredCode> missingColumn_;
     // Observed network nodes of the cases: id and column, for building a case's evidence.
@@ -197,10 +148,6 @@ class FamilyCounter {
     std::vector<ElementId> ids_;
     std::vector<std::uint32_t> cardinalities_;
     std::vector<std::uint64_t> strides_;
-    std::vector<std::uint64_t> sparseCells_;    // the cells counted, in the order first met
-    std::vector<std::uint64_t> touchedBlocks_;  // the same for the blocks
-    std::vector<std::uint32_t> sparseTally_;    // zero between calls
-    std::vector<std::uint32_t> blockTally_;     // zero between calls
     std::vector<std::uint64_t> lookup_;
     std::vector<std::uint64_t> cellOfCase_;
     std::vector<std::uint32_t> tally_;
@@ -208,9 +155,8 @@ class FamilyCounter {
     std::vector<Variable> family_;
     Assignment evidence_;
     Potential posterior_;
+    std::vector<ElementId> intervened_;  // the case's nodes set by intervention
     Eliminator eliminator_;
-    std::unique_ptr<BayesNet> interventional_;
-    InterventionRecord record_;
 
     // The cache. Between two re-estimations the parameters of the network are fixed, so the
     // posterior of a case's missing values is computed once for every candidate family.
@@ -271,8 +217,7 @@ class FamilyCounter {
     std::vector<std::uint64_t> groupCells_;
     std::vector<const CaseTable::StoredCode*> familyColumns_;  // parallel to family_
     std::vector<double> counts_;
-    SparseCounts sparseCounts_;
-    std::vector<double> blockCounts_;
+    CountedFamilyScore score_;  // turns the counts gathered here into family scores
     std::vector<MissingMember> missingMembers_;
     std::vector<std::uint32_t> odometer_;
     std::vector<Variable> marginalScope_;

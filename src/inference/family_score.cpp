@@ -1,6 +1,7 @@
 #include "inference/family_score.h"
 
 #include "common/log_gamma.h"
+#include "inference/block_score.h"
 
 namespace quillmap {
 
@@ -16,25 +17,13 @@ double cellPrior(PriorSetting prior, std::uint64_t cellCount) {
 
 namespace {
 
-// The score of one block given alpha and the log-gamma terms that only depend on alpha. A cell
-// without counts adds exactly 0 (logGamma(alpha + 0) - logGamma(alpha)), and so does a block
-// without counts: skipping them saves the log-gamma calls and leaves every sum as it was.
-double blockScore(const double* counts, std::uint32_t r, double alpha, double logGammaAlpha,
-                  double logGammaRAlpha) {
-    double n = 0.0;
-    double score = 0.0;
-    bool counted = false;
-    for (std::uint32_t k = 0; k < r; ++k) {
-        if (counts[k] != 0.0) {
-            counted = true;
-            n += counts[k];
-            score += logGamma(alpha + counts[k]) - logGammaAlpha;
-        }
-    }
-    if (!counted) {
-        return 0.0;
-    }
-    return score + logGammaRAlpha - logGamma(static_cast<double>(r) * alpha + n);
+// One block of a counted table, its alpha terms computed once for the table.
+double tableBlockScore(const double* counts, std::uint32_t r, double alpha, double logGammaAlpha,
+                       double logGammaRAlpha) {
+    const double rAlpha = static_cast<double>(r) * alpha;
+    return blockScore(
+        counts, r, [alpha](double c) { return logGamma(alpha + c); }, logGammaAlpha,
+        [rAlpha](double n) { return logGamma(rAlpha + n); }, logGammaRAlpha);
 }
 
 }  // namespace
@@ -46,7 +35,7 @@ double configScore(const FamilyTable& table, std::uint64_t start, PriorSetting p
         return 1.0;
     }
     const double alpha = cellPrior(prior, table.cellCount());
-    return blockScore(table.values().data() + start, r, alpha, logGamma(alpha),
+    return tableBlockScore(table.values().data() + start, r, alpha, logGamma(alpha),
                       logGamma(static_cast<double>(r) * alpha));
 }
 
@@ -66,7 +55,7 @@ double familyScore(const FamilyTable& table, PriorSetting prior) {
     const double* cells = table.values().data();
     double total = 0.0;
     for (std::uint64_t start = 0; start + r <= table.cellCount(); start += r) {
-        total += blockScore(cells + start, r, alpha, logGammaAlpha, logGammaRAlpha);
+        total += tableBlockScore(cells + start, r, alpha, logGammaAlpha, logGammaRAlpha);
     }
     return total;
 }

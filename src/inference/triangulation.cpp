@@ -1,9 +1,10 @@
 #include "inference/triangulation.h"
 
 #include <algorithm>
-#include <limits>
 #include <set>
 #include <tuple>
+
+#include "tables/saturated_cells.h"
 
 namespace quillmap {
 
@@ -16,15 +17,6 @@ bool insertSorted(std::vector<std::size_t>& set, std::size_t value) {
     }
     set.insert(it, value);
     return true;
-}
-
-std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
-    if (a == 0 || b == 0) {
-        return 0;
-    }
-    return a > std::numeric_limits<std::uint64_t>::max() / b
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a * b;
 }
 
 // Members two ascending lists share; walks the shorter one (a hub's list can be long).
@@ -92,7 +84,7 @@ class EliminationQueue {
     std::uint64_t cliqueCells(std::size_t v) const {
         std::uint64_t cells = states_[v];
         for (std::size_t u : graph_.neighbours(v)) {
-            cells = saturatingProduct(cells, states_[u]);
+            cells = saturatedProduct(cells, states_[u], kUnboundedCells);
         }
         return cells;
     }

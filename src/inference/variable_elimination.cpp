@@ -23,6 +23,12 @@ void Eliminator::addToBuckets(std::size_t factor) {
 
 bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
                            const Assignment& evidence, Potential& table) {
+    return posterior(net, query, evidence, {}, table);
+}
+
+bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
+                           const Assignment& evidence, std::span<const ElementId> intervened,
+                           Potential& table) {
     if (query.empty()) {
         return false;
     }
@@ -39,6 +45,16 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
     const std::size_t slots = static_cast<std::size_t>(net.lastNodeId()) + 1;
     relevant_.assign(slots, false);
     eliminating_.assign(slots, false);
+    cut_.assign(slots, false);
+    for (ElementId id : intervened) {
+        const BnNode* node = net.findBnNode(id);
+        const std::int32_t state = evidence.get(id);
+        if (node == nullptr || state < 0 ||
+            static_cast<std::uint32_t>(state) >= node->stateCount()) {
+            return false;
+        }
+        cut_[id] = true;
+    }
     if (buckets_.size() < slots) {
         buckets_.resize(slots);
     }
@@ -58,6 +74,9 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
             continue;
         }
         relevant_[id] = true;
+        if (cut_[id]) {
+            continue;
+        }
         for (const GraphEdge* edge : node->inList()) {
             stack_.push_back(edge->from()->id());
         }
@@ -82,7 +101,8 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
         }
     }
     for (const BnNode* node : net.bnNodes()) {
-        if (!relevant_[node->id()]) {
+        // A cut node's CPD restricted to its set state is the constant 1.
+        if (!relevant_[node->id()] || cut_[node->id()]) {
             continue;
         }
         const std::size_t f = newFactor();
@@ -97,7 +117,11 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
     // Static elimination order: smallest degree in the network graph first.
     const auto degree = [&](ElementId id) {
         const BnNode* node = net.findBnNode(id);
-        return node->inList().size() + node->outList().size();
+        std::size_t children = 0;
+        for (const GraphEdge* edge : node->outList()) {
+            children += cut_[edge->to()->id()] ? 0 : 1;
+        }
+        return node->inList().size() + children;
     };
     std::sort(order_.begin(), order_.end(), [&](ElementId a, ElementId b) {
         const std::size_t da = degree(a);

@@ -22,6 +22,11 @@ class Eliminator {
     // (parents plus children, ties by id).
     bool posterior(const BayesNet& net, std::span<const Variable> query, const Assignment& evidence,
                    Potential& table);
+    // The same in the network with the nodes in intervened (each observed in evidence) set by
+    // intervention: each is cut from its parents and its CPD is 1 at its set state, so it adds
+    // no factor, does not reach its parents, and does not count in their degree.
+    bool posterior(const BayesNet& net, std::span<const Variable> query, const Assignment& evidence,
+                   std::span<const ElementId> intervened, Potential& table);
 
   private:
     // A fresh factor slot; slots are reused across calls.
@@ -34,6 +39,7 @@ class Eliminator {
     std::vector<std::vector<std::size_t>> buckets_;  // by node id: factors over that variable
     std::vector<bool> eliminating_;                  // by node id
     std::vector<bool> relevant_;                     // by node id
+    std::vector<bool> cut_;                          // by node id: set by intervention
     std::vector<ElementId> order_;
     std::vector<ElementId> stack_;
     std::vector<Variable> scope_;

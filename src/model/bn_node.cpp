@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "tables/saturated_cells.h"
+
 namespace quillmap {
+
+static_assert(BnNode::kSaturatedCells == kSaturatedCells);
 
 std::vector<BnNode*> BnNode::parentNodes() const {
     std::vector<BnNode*> result;
@@ -36,7 +40,7 @@ std::uint64_t BnNode::familyCells(const BnNode* joining) const {
     std::uint64_t cells = std::max<std::uint64_t>(stateCount(), 1);
     const auto multiply = [&cells](std::uint64_t factor) {
         factor = std::max<std::uint64_t>(factor, 1);
-        cells = cells > kSaturatedCells / factor ? kSaturatedCells : cells * factor;
+        cells = saturatedProduct(cells, factor, kSaturatedCells);
     };
     for (const GraphEdge* edge : inList()) {
         multiply(static_cast<const BnNode*>(edge->from())->stateCount());

@@ -7,17 +7,11 @@
 #include "common/number_format.h"
 #include "common/token_reader.h"
 #include "tables/cell_walk.h"
+#include "tables/saturated_cells.h"
 
 namespace quillmap {
 
 namespace {
-
-std::uint64_t saturatingMultiply(std::uint64_t a, std::uint64_t b) {
-    if (a != 0 && b > UINT64_MAX / a) {
-        return UINT64_MAX;
-    }
-    return a * b;
-}
 
 bool isSubset(const std::vector<VariableId>& part, const std::vector<VariableId>& whole) {
     return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
@@ -129,7 +123,7 @@ bool Potential::build(std::span<const Variable> variables, const Assignment& evi
             cardinalities_.push_back(it->stateCount);
             strides_.push_back(strides_.back() * it->stateCount);
         }
-        fullCellCount_ = saturatingMultiply(fullCellCount_, it->stateCount);
+        fullCellCount_ = saturatedProduct(fullCellCount_, it->stateCount, kUnboundedCells);
         scope_.push_back(it->id);
     }
     scopeSize_ = static_cast<std::uint32_t>(variables.size());

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "inference/interventions.h"
 #include "inference/variable_elimination.h"
 #include "support/random_network.h"
 
@@ -116,53 +115,48 @@ TEST(Elimination, MatchesEnumerationOnRandomNetworks) {
     }
 }
 
-TEST(Interventions, ClampCutsParentsAndUndoRestores) {
-    BayesNet source;
-    BnNode* a = addStateNode(source, "A", 2);
-    BnNode* b = addStateNode(source, "B", 2);
-    BnNode* c = addStateNode(source, "C", 2);
-    addParent(source, a, b);
-    addParent(source, b, c);
+TEST(Eliminator, InterventionCutsTheNodeFromItsParents) {
+    BayesNet net;
+    BnNode* a = addStateNode(net, "A", 2);
+    BnNode* b = addStateNode(net, "B", 2);
+    BnNode* c = addStateNode(net, "C", 2);
+    addParent(net, a, b);
+    addParent(net, b, c);
     setCpd(a, {0.2, 0.8});
     setCpd(b, {0.9, 0.1, 0.3, 0.7});
     setCpd(c, {0.6, 0.4, 0.25, 0.75});
-    CaseTable cases;
-    cases.createCases(2);
-    cases.setValue(0, b->id(), -2);  // B set to state 1
-    cases.setValue(1, c->id(), 1);
+    Eliminator eliminator;
+    const ElementId setB[] = {b->id()};
 
-    BayesNet copy;
-    ASSERT_TRUE(copy.workingCopy(source));
-    InterventionRecord record;
-    ASSERT_TRUE(applyInterventions(copy, cases, 0, record));
-    BnNode* clamped = copy.findBnNode(b->id());
-    EXPECT_EQ(clamped->parentCount(), 0u);
-    ASSERT_EQ(clamped->tables.workingCpd->cellCount(), 2u);
-    EXPECT_EQ((*clamped->tables.workingCpd)[0], 0.0);
-    EXPECT_EQ((*clamped->tables.workingCpd)[1], 1.0);
-    // With B clamped, A keeps its prior whatever C shows.
+    // With B set to state 1, A keeps its prior whatever C shows.
     Assignment evidence;
     evidence.set(b->id(), 1);
     evidence.set(c->id(), 0);
     const Variable justA[] = {a->variable()};
     Potential posterior;
     ASSERT_TRUE(posterior.build(justA, evidence));
-    ASSERT_TRUE(eliminationPosterior(copy, justA, evidence, posterior));
+    ASSERT_TRUE(eliminator.posterior(net, justA, evidence, setB, posterior));
     EXPECT_NEAR(posterior[0], 0.2, 1e-12);
+    // C follows B's set state.
+    Assignment onlyB;
+    onlyB.set(b->id(), 1);
+    const Variable justC[] = {c->variable()};
+    ASSERT_TRUE(posterior.build(justC, onlyB));
+    ASSERT_TRUE(eliminator.posterior(net, justC, onlyB, setB, posterior));
+    EXPECT_NEAR(posterior[0], 0.25, 1e-12);
+    // A set state out of range fails.
+    Assignment outOfRange;
+    outOfRange.set(b->id(), 2);
+    ASSERT_TRUE(posterior.build(justA, onlyB));
+    EXPECT_FALSE(eliminator.posterior(net, justA, outOfRange, setB, posterior));
 
-    ASSERT_TRUE(undoInterventions(copy, record));
-    EXPECT_TRUE(record.empty());
-    EXPECT_EQ(clamped->parentCount(), 1u);
-    EXPECT_EQ(clamped->parentNodes()[0]->id(), a->id());
-    ASSERT_EQ(clamped->tables.workingCpd->cellCount(), 4u);
-    EXPECT_EQ((*clamped->tables.workingCpd)[2], 0.3);
     // A later case without intervention sees B's own table again.
     Assignment later;
     later.set(c->id(), 0);
     Potential again;
     ASSERT_TRUE(again.build(justA, later));
-    ASSERT_TRUE(eliminationPosterior(copy, justA, later, again));
-    const auto expected = testing::bruteForcePosterior(source, {a->id()}, {{c->id(), 0}});
+    ASSERT_TRUE(eliminator.posterior(net, justA, later, again));
+    const auto expected = testing::bruteForcePosterior(net, {a->id()}, {{c->id(), 0}});
     EXPECT_NEAR(again[0], expected.at({0}), 1e-12);
 }
 

@@ -64,7 +64,10 @@ double CountedFamilyScore::ofCounts(std::span<const double> counts, std::uint32_
 
 double CountedFamilyScore::ofTally(std::span<const std::uint32_t> tally, std::uint32_t r,
                                    PriorSetting prior, std::size_t caseCount) {
-    const auto [cellTerms, blockTerms] = termRuns(cellPrior(prior, tally.size()), r, caseCount);
+    // Named references, not structured bindings: clang 15 cannot capture those in a lambda.
+    const auto runs = termRuns(cellPrior(prior, tally.size()), r, caseCount);
+    const auto& cellTerms = runs.first;
+    const auto& blockTerms = runs.second;
     const auto cellTerm = [&cellTerms](std::uint32_t c) { return cellTerms.shifted[c]; };
     const auto blockTerm = [&blockTerms](std::uint32_t n) { return blockTerms.shifted[n]; };
     double total = 0.0;

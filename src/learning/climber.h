@@ -19,10 +19,8 @@ class Climber {
     // prior: the job's prior setting, whose climb file takes the lines.
     Climber(const WorkerEnvironment& environment, PriorSetting prior, BayesNet& net);
 
-    BayesNet& net() { return net_; }
     const BayesNet& net() const { return net_; }
     StructureSearch& search() { return search_; }
-    const EdgeListMirror& mirror() const { return mirror_; }
     std::uint64_t moves() const { return moves_; }
     double score() const { return net_.currentScore; }
 

@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <deque>
 
 #include "distributed/job_message.h"
@@ -26,10 +28,14 @@ constexpr std::size_t kGenes = 200;
 constexpr std::size_t kCases = 200;
 constexpr int kRealJobs = 4;
 
-// Real greedy jobs on a planted 200-gene network, as their workers' result messages.
+// Real greedy jobs on a planted 200-gene network, as their workers' result messages. Two sets:
+// jobs of a run that has just begun (no best known, so each job keeps every structure within
+// the window of its own best) and jobs of a run under way, which start knowing the bests of
+// the first set, as the controller tells every job it launches.
 struct RealJobs {
     std::unique_ptr<CanvasNet> net = bench::plantedCanvas(kGenes, kCases, 23);
-    std::vector<std::vector<std::uint8_t>> results;
+    std::vector<std::vector<std::uint8_t>> freshResults;
+    std::vector<std::vector<std::uint8_t>> underWayResults;
     double secondsPerJob = 0.0;
     std::size_t jobBytes = 0;
 
@@ -37,12 +43,15 @@ struct RealJobs {
         if (!net) {
             return;
         }
+        std::map<PriorSetting, double> bests{{0, -1e300}, {5, -1e300}};
+        const std::map<PriorSetting, double> unknown = bests;
         double seconds = 0.0;
-        for (int i = 0; i < kRealJobs; ++i) {
+        for (int i = 0; i < 2 * kRealJobs; ++i) {
+            const bool underWay = i >= kRealJobs;
             auto job = std::make_unique<SearchJob>();
             job->baseNet = net.get();
             job->prior = i % 2 == 0 ? 0 : 5;
-            job->bestByPrior = {{0, -1e300}, {5, -1e300}};
+            job->bestByPrior = underWay ? bests : unknown;
             job->randomStart = true;
             job->seed = static_cast<std::uint64_t>(i + 1);
             jobBytes = wire::encodeJob(static_cast<std::uint64_t>(i), *job).size();
@@ -57,11 +66,16 @@ struct RealJobs {
             if (!result || !result->job) {
                 continue;
             }
-            results.push_back(wire::encodeResult(
-                static_cast<std::uint64_t>(i), *result,
-                wire::progressLines(capture.take(), {0, 5}, ".")));
+            if (!underWay) {
+                for (const auto& [prior, best] : result->job->bestByPrior) {
+                    bests[prior] = std::max(bests[prior], best);
+                }
+            }
+            (underWay ? underWayResults : freshResults)
+                .push_back(wire::encodeResult(static_cast<std::uint64_t>(i), *result,
+                                              wire::progressLines(capture.take(), {0, 5}, ".")));
         }
-        secondsPerJob = seconds / kRealJobs;
+        secondsPerJob = seconds / (2 * kRealJobs);
     }
 };
 
@@ -94,7 +108,8 @@ class SimulatedSlots final : public JobLauncher {
 };
 
 // Makes the result's structures new ones (one edge replaced by one numbered after the
-// result), as the climbs of a long run mostly end in structures not seen before.
+// result), as the climbs of a long run mostly end in structures not seen before. Keeps the
+// sorted list by moving the one edge, so that the simulation costs rank 0 no sort of its own.
 void makeStructuresNew(SearchJob& job, std::uint64_t number) {
     for (StoredNetwork& network : job.stored) {
         std::vector<StoredNetwork::Edge> edges = network.edges();
@@ -103,15 +118,23 @@ void makeStructuresNew(SearchJob& job, std::uint64_t number) {
         }
         const auto from = static_cast<ElementId>(1 + number % kGenes);
         const auto to = static_cast<ElementId>(1 + (number / kGenes + 1 + number % kGenes) % kGenes);
-        edges[number % edges.size()] = {from, to};
-        network.setEdges(std::move(edges));
+        StoredNetwork::Edge& replaced = edges[number % edges.size()];
+        std::vector<StoredNetwork::Edge> sorted = network.sortedEdges();
+        sorted.erase(std::lower_bound(sorted.begin(), sorted.end(), replaced));
+        replaced = {from, to};
+        sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), replaced), replaced);
+        network = StoredNetwork::fromSortedEdges(std::move(edges), std::move(sorted),
+                                                 network.scores(), network.prior());
     }
 }
 
-// Args: slots. Each iteration hands the controller one result.
+// Args: slots, and 0 for results of a run that has just begun, 1 for a run under way. Each
+// iteration hands the controller one result.
 void BM_ResultsHandledByRankZero(benchmark::State& state) {
     const RealJobs& real = realJobs();
-    if (real.results.empty()) {
+    const std::vector<std::vector<std::uint8_t>>& results =
+        state.range(1) == 0 ? real.freshResults : real.underWayResults;
+    if (results.empty()) {
         state.SkipWithError("no real job finished");
         return;
     }
@@ -136,7 +159,7 @@ void BM_ResultsHandledByRankZero(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_ptr<SearchJob> job = std::move(launcher.jobs.front());
         launcher.jobs.pop_front();
-        const std::vector<std::uint8_t>& bytes = real.results[handled % real.results.size()];
+        const std::vector<std::uint8_t>& bytes = results[handled % results.size()];
         resultBytes += bytes.size();
         wire::ResultMessage message = wire::decodeResult(bytes);
         makeStructuresNew(*message.job, handled);
@@ -168,7 +191,10 @@ void BM_ResultsHandledByRankZero(benchmark::State& state) {
     state.counters["phase_two"] = run.phaseTwo() ? 1.0 : 0.0;
     std::filesystem::remove_all(out);
 }
-BENCHMARK(BM_ResultsHandledByRankZero)->Arg(16)->Arg(256)->Arg(1024)->Iterations(20000);
+BENCHMARK(BM_ResultsHandledByRankZero)
+    ->ArgsProduct({{16, 256, 1024}, {0, 1}})
+    ->ArgNames({"slots", "under_way"})
+    ->Iterations(20000);
 
 }  // namespace
 }  // namespace quillmap

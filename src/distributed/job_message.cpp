@@ -1,5 +1,7 @@
 #include "distributed/job_message.h"
 
+#include <algorithm>
+
 #include "model/network_file.h"
 
 #include "distributed/wire_bytes.h"
@@ -8,20 +10,40 @@ namespace quillmap::wire {
 
 namespace {
 
-constexpr std::uint32_t kJobMagic = 0x32424A51;     // "QJB2"
-constexpr std::uint32_t kResultMagic = 0x32535251;  // "QRS2"
+constexpr std::uint32_t kJobMagic = 0x33424A51;     // "QJB3"
+constexpr std::uint32_t kResultMagic = 0x33535251;  // "QRS3"
 
 // The fewest bytes an item can take, for checking counts against the bytes that remain.
-constexpr std::size_t kEdgeBytes = 8;
+constexpr std::size_t kEdgeBytes = 8 + 2;  // the pair, and its place in edge order
 constexpr std::size_t kScoreBytes = 12;
 constexpr std::size_t kStructureBytes = 4 + 4 + 4;
 constexpr std::size_t kLineBytes = 1 + 4 + 4;
 
+// Structures travel with their edges in ascending order, followed by each edge's place in that
+// order taken in edge order (16 bits per place while the count allows). Rank 0 decodes every
+// kept structure of every result, so it must not sort: reading both orders is linear.
+bool narrowPlaces(std::size_t edgeCount) {
+    return edgeCount <= 0x10000;
+}
+
 void writeStructure(ByteWriter& out, const StoredNetwork& network) {
-    out.count(network.edges().size());
-    for (const auto& [from, to] : network.edges()) {
+    const std::vector<StoredNetwork::Edge>& sorted = network.sortedEdges();
+    out.count(sorted.size());
+    for (const auto& [from, to] : sorted) {
         out.u32(from);
         out.u32(to);
+    }
+    // Repeated pairs (which a network does not hold) take their places in turn.
+    std::vector<std::uint32_t> nextOfRun(sorted.size());
+    const bool narrow = narrowPlaces(sorted.size());
+    for (const StoredNetwork::Edge& edge : network.edges()) {
+        const auto first = std::lower_bound(sorted.begin(), sorted.end(), edge) - sorted.begin();
+        const auto place = static_cast<std::uint32_t>(first) + nextOfRun[static_cast<std::size_t>(first)]++;
+        if (narrow) {
+            out.u16(static_cast<std::uint16_t>(place));
+        } else {
+            out.u32(place);
+        }
     }
     out.count(network.scores().size());
     for (const ScoreCache::Entry& entry : network.scores()) {
@@ -32,10 +54,25 @@ void writeStructure(ByteWriter& out, const StoredNetwork& network) {
 }
 
 StoredNetwork readStructure(ByteReader& in) {
-    std::vector<StoredNetwork::Edge> edges(in.count(kEdgeBytes));
-    for (auto& [from, to] : edges) {
+    std::vector<StoredNetwork::Edge> sorted(in.count(kEdgeBytes));
+    for (auto& [from, to] : sorted) {
         from = in.u32();
         to = in.u32();
+    }
+    if (!std::is_sorted(sorted.begin(), sorted.end())) {
+        throw MalformedMessage("a structure's edges are not in ascending order");
+    }
+    std::vector<StoredNetwork::Edge> edges;
+    edges.reserve(sorted.size());
+    std::vector<bool> placed(sorted.size(), false);
+    const bool narrow = narrowPlaces(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const std::size_t place = narrow ? in.u16() : in.u32();
+        if (place >= sorted.size() || placed[place]) {
+            throw MalformedMessage("a structure's edge order is not one of its edges each");
+        }
+        placed[place] = true;
+        edges.push_back(sorted[place]);
     }
     std::vector<ScoreCache::Entry> scores(in.count(kScoreBytes));
     for (ScoreCache::Entry& entry : scores) {
@@ -43,7 +80,8 @@ StoredNetwork readStructure(ByteReader& in) {
         entry.score = in.f64();
     }
     const PriorSetting prior = in.i32();
-    return StoredNetwork(std::move(edges), std::move(scores), prior);
+    return StoredNetwork::fromSortedEdges(std::move(edges), std::move(sorted), std::move(scores),
+                                          prior);
 }
 
 void writeKind(ByteWriter& out, WorkerKind kind) {

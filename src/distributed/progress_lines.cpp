@@ -8,12 +8,21 @@ std::vector<ProgressLine> progressLines(
     const std::vector<progress_files::AppendCapture::Append>& appends,
     const std::vector<PriorSetting>& priors, const std::filesystem::path& captureFolder) {
     std::vector<ProgressLine> lines;
+    // Consecutive appends to one file travel as one entry: a climb writes a line per move, and
+    // rank 0 would otherwise decode hundreds of small strings per result.
+    const auto add = [&](ProgressLine::File file, PriorSetting prior, const std::string& text) {
+        if (!lines.empty() && lines.back().file == file && lines.back().prior == prior) {
+            lines.back().text += text;
+        } else {
+            lines.push_back({file, prior, text});
+        }
+    };
     for (const progress_files::AppendCapture::Append& append : appends) {
         for (PriorSetting prior : priors) {
             if (append.file == progress_files::climbFile(captureFolder, prior)) {
-                lines.push_back({ProgressLine::File::Climb, prior, append.text});
+                add(ProgressLine::File::Climb, prior, append.text);
             } else if (append.file == progress_files::changeFile(captureFolder, prior)) {
-                lines.push_back({ProgressLine::File::Change, prior, append.text});
+                add(ProgressLine::File::Change, prior, append.text);
             }
         }
     }

@@ -21,6 +21,7 @@ class MalformedMessage : public std::runtime_error {
 class ByteWriter {
   public:
     void u8(std::uint8_t value) { bytes_.push_back(value); }
+    void u16(std::uint16_t value) { little(value, 2); }
     void u32(std::uint32_t value) { little(value, 4); }
     void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
     void u64(std::uint64_t value) { little(value, 8); }
@@ -59,6 +60,7 @@ class ByteReader {
         : ByteReader(bytes.data(), bytes.size()) {}
 
     std::uint8_t u8() { return static_cast<std::uint8_t>(little(1)); }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(little(2)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(little(4)); }
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
     std::uint64_t u64() { return little(8); }

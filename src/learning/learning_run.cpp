@@ -506,20 +506,21 @@ void LearningRun::mergeGreedy(PriorSetting prior, std::vector<StoredNetwork>& re
     PriorRecord& record = records_[prior];
     bool improved = false;
     for (StoredNetwork& network : returned) {
+        const double score = network.scoreFor(prior);
+        if (!withinKeepWindow(score, record.best)) {
+            continue;  // neither kept nor a new best: no need to look for it in the lists
+        }
         const std::uint64_t fingerprint = structureFingerprint(network);
         if (record.candidates.contains(network, fingerprint) ||
             record.changed.contains(network, fingerprint) ||
             record.tested.contains(network, fingerprint)) {
             continue;
         }
-        const double score = network.scoreFor(prior);
         if (score > record.best) {
             record.best = score;
             improved = true;
         }
-        if (withinKeepWindow(score, record.best)) {
-            record.candidates.add(std::move(network));
-        }
+        record.candidates.add(std::move(network));
     }
     if (improved) {
         record.candidates.keepWithinWindow(prior, record.best);

@@ -37,6 +37,8 @@ class StoredNetwork {
 
     const std::vector<Edge>& edges() const { return edges_; }
     std::size_t edgeCount() const { return edges_.size(); }
+    // The same edges in ascending order.
+    const std::vector<Edge>& sortedEdges() const { return sorted_; }
     void setEdges(std::vector<Edge> edges);
 
     PriorSetting prior() const { return prior_; }

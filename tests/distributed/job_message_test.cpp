@@ -19,6 +19,7 @@ StoredNetwork structure(std::vector<StoredNetwork::Edge> edges,
 
 void expectSameStructure(const StoredNetwork& a, const StoredNetwork& b) {
     EXPECT_EQ(a.edges(), b.edges());
+    EXPECT_EQ(a.sortedEdges(), b.sortedEdges());
     EXPECT_EQ(a.scores(), b.scores());
     EXPECT_EQ(a.prior(), b.prior());
 }
@@ -197,6 +198,25 @@ TEST(JobMessage, CorruptFieldsAreRefused) {
     const std::size_t edgeCountAt = kStoredCountAt + 4;
     bytes[edgeCountAt] = 2;
     EXPECT_THROW(wire::decodeJob(bytes), MalformedMessage);
+
+    // A structure travels in ascending edge order with each edge's place in its own order:
+    // edges out of order, a place past the end and a place named twice are refused.
+    SearchJob unsorted;
+    unsorted.stored.push_back(structure({{3, 4}, {1, 2}}, {}, 0));
+    const std::vector<std::uint8_t> good = wire::encodeJob(0, unsorted);
+    EXPECT_EQ(wire::decodeJob(good).job->stored[0].edges(), unsorted.stored[0].edges());
+    const std::size_t sortedAt = edgeCountAt + 4;
+    const std::size_t placesAt = sortedAt + 2 * 8;
+    ASSERT_EQ(good[placesAt], 1);  // (3, 4) is the second in ascending order
+    for (const Case& c : std::vector<Case>{
+             {"edges out of order", sortedAt, {5}},
+             {"place past the end", placesAt, {2}},
+             {"place named twice", placesAt, {0}},
+         }) {
+        bytes = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + static_cast<long>(c.at));
+        EXPECT_THROW(wire::decodeJob(bytes), MalformedMessage) << c.what;
+    }
 
     // Two bests for one prior setting.
     SearchJob twoBests;

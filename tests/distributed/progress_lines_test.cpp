@@ -28,9 +28,8 @@ TEST(ProgressLines, RankZerosFilesReadAsTheWorkersAppends) {
         appends = capturing.take();
     }
     const std::vector<ProgressLine> lines = wire::progressLines(appends, {0, 5}, capture);
-    const std::vector<ProgressLine> expected{{File::Climb, 0, "counter_prior0_search=3\n"},
-                                             {File::Climb, 0, "\t-10\n"},
-                                             {File::Climb, 0, "\t-9\n"},
+    // Consecutive appends to one file come as one entry.
+    const std::vector<ProgressLine> expected{{File::Climb, 0, "counter_prior0_search=3\n\t-10\n\t-9\n"},
                                              {File::Change, 5, "\t-8\n"},
                                              {File::Climb, 0, "\t-7\n"},
                                              {File::Climb, 5, "\t-6\n"}};
@@ -39,7 +38,7 @@ TEST(ProgressLines, RankZerosFilesReadAsTheWorkersAppends) {
     testing::TempDir dir;
     progress_files::append(progress_files::climbFile(dir.path(), 0), "before\n");
     std::vector<ProgressLine> withStranger = lines;
-    withStranger.insert(withStranger.begin() + 2, {File::Climb, 7, "\tstranger\n"});
+    withStranger.insert(withStranger.begin() + 1, {File::Climb, 7, "\tstranger\n"});
     wire::appendProgressLines(dir.path(), {0, 5}, withStranger);
     EXPECT_EQ(testing::readFile(progress_files::climbFile(dir.path(), 0)),
               "before\ncounter_prior0_search=3\n\t-10\n\t-9\n\t-7\n");

@@ -17,6 +17,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 #include "layout/layered_layout.h"
 #include "model/data_binding.h"
@@ -50,6 +53,22 @@ QString commandName(QString text) {
         text.truncate(tab);
     }
     return text.trimmed();
+}
+
+// A menu or toolbar entry: a command, or a separator.
+using CommandEntry = std::optional<FrameCommand>;
+constexpr CommandEntry kSeparator = std::nullopt;
+
+// Adds the entries in order to a menu or a toolbar.
+template <typename Bar>
+void addEntries(const CMainFrame& frame, Bar& bar, std::initializer_list<CommandEntry> entries) {
+    for (const CommandEntry& entry : entries) {
+        if (entry) {
+            bar.addAction(frame.command(*entry));
+        } else {
+            bar.addSeparator();
+        }
+    }
 }
 
 }  // namespace
@@ -98,7 +117,7 @@ CMainFrame::~CMainFrame() {
     }
 }
 
-QAction* CMainFrame::addCommand(const QString& text, const QString& status,
+QAction* CMainFrame::addCommand(FrameCommand id, const QString& text, const QString& status,
                                 std::function<void()> handler, const QKeySequence& shortcut) {
     auto* action = new QAction(text, this);
     action->setObjectName(commandName(text));
@@ -115,12 +134,12 @@ QAction* CMainFrame::addCommand(const QString& text, const QString& status,
     if (handler) {
         connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
     }
-    commands_[action->objectName()] = action;
+    commands_[id] = action;
     return action;
 }
 
-QAction* CMainFrame::command(const QString& name) const {
-    const auto found = commands_.find(name);
+QAction* CMainFrame::command(FrameCommand id) const {
+    const auto found = commands_.find(id);
     return found == commands_.end() ? nullptr : found->second;
 }
 
@@ -139,69 +158,84 @@ void CMainFrame::createActions() {
             }
         };
     };
-    addCommand(QStringLiteral("&New\tCtrl+N"), QStringLiteral("Create a new document\nNew"),
-               [this] { newWithChoice(); }, QKeySequence::New)
+    addCommand(
+        FrameCommand::New, QStringLiteral("&New\tCtrl+N"),
+        QStringLiteral("Create a new document\nNew"), [this] { newWithChoice(); },
+        QKeySequence::New)
         ->setIcon(toolIcon(ToolIcon::New));
-    addCommand(QStringLiteral("&Open...\tCtrl+O"),
-               QStringLiteral("Open an existing document\nOpen"), [this] { openWithDialog(); },
-               QKeySequence::Open)
+    addCommand(
+        FrameCommand::Open, QStringLiteral("&Open...\tCtrl+O"),
+        QStringLiteral("Open an existing document\nOpen"), [this] { openWithDialog(); },
+        QKeySequence::Open)
         ->setIcon(toolIcon(ToolIcon::Open));
-    addCommand(QStringLiteral("New Network from &Data File..."),
+    addCommand(FrameCommand::NewNetworkFromDataFile,
+               QStringLiteral("New Network from &Data File..."),
                QStringLiteral("Make a network with one node per row of a data file, load the "
                               "data and estimate\nNew Network from Data File"),
                [this] { newNetworkFromDataFile(); });
-    addCommand(QStringLiteral("&Close"), QStringLiteral("Close the active document\nClose"),
-               [this] {
+    addCommand(FrameCommand::Close, QStringLiteral("&Close"),
+               QStringLiteral("Close the active document\nClose"), [this] {
                    if (QMdiSubWindow* frame = mdi_->activeSubWindow()) {
                        frame->close();
                    }
                });
-    addCommand(QStringLiteral("&Save\tCtrl+S"), QStringLiteral("Save the active document\nSave"),
-               [this] { save(false); }, QKeySequence::Save)
+    addCommand(
+        FrameCommand::Save, QStringLiteral("&Save\tCtrl+S"),
+        QStringLiteral("Save the active document\nSave"), [this] { save(false); },
+        QKeySequence::Save)
         ->setIcon(toolIcon(ToolIcon::Save));
-    addCommand(QStringLiteral("Save &As..."),
+    addCommand(FrameCommand::SaveAs, QStringLiteral("Save &As..."),
                QStringLiteral("Save the active document with a new name\nSave As"),
                [this] { save(true); });
-    addCommand(QStringLiteral("E&xport Picture..."),
+    addCommand(FrameCommand::ExportPicture, QStringLiteral("E&xport Picture..."),
                QStringLiteral("Save the canvas as a PNG or SVG picture\nExport Picture"),
                [this] { exportPicture(); });
-    addCommand(QStringLiteral("&Print...\tCtrl+P"), QStringLiteral("Print the active document\nPrint"),
-               onCanvas(&CVukoView::print), QKeySequence::Print)
+    addCommand(FrameCommand::Print, QStringLiteral("&Print...\tCtrl+P"),
+               QStringLiteral("Print the active document\nPrint"), onCanvas(&CVukoView::print),
+               QKeySequence::Print)
         ->setIcon(toolIcon(ToolIcon::Print));
-    addCommand(QStringLiteral("Print Pre&view"),
+    addCommand(FrameCommand::PrintPreview, QStringLiteral("Print Pre&view"),
                QStringLiteral("Display full pages\nPrint Preview"),
                onCanvas(&CVukoView::printPreview));
-    addCommand(QStringLiteral("P&rint Setup..."),
+    addCommand(FrameCommand::PrintSetup, QStringLiteral("P&rint Setup..."),
                QStringLiteral("Change the printer and printing options\nPrint Setup"), [this] {
                    QPrinter printer;
                    QPageSetupDialog(&printer, this).exec();
                });
-    addCommand(QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents\nExit"),
+    addCommand(FrameCommand::Exit, QStringLiteral("E&xit"),
+               QStringLiteral("Quit the application; prompts to save documents\nExit"),
                [this] { close(); });
-    for (const QString& text : {QStringLiteral("Cu&t\tCtrl+X"), QStringLiteral("&Copy\tCtrl+C"),
-                                QStringLiteral("&Paste\tCtrl+V")}) {
-        addCommand(text, {}, {})->setEnabled(false);
+    // The clipboard commands stand in the menu and on the toolbar, grayed: nothing is copied.
+    const struct {
+        FrameCommand id;
+        QString text;
+        ToolIcon icon;
+    } clipboard[] = {{FrameCommand::Cut, QStringLiteral("Cu&t\tCtrl+X"), ToolIcon::Cut},
+                     {FrameCommand::Copy, QStringLiteral("&Copy\tCtrl+C"), ToolIcon::Copy},
+                     {FrameCommand::Paste, QStringLiteral("&Paste\tCtrl+V"), ToolIcon::Paste}};
+    for (const auto& [id, text, icon] : clipboard) {
+        QAction* action = addCommand(id, text, {}, {});
+        action->setEnabled(false);
+        action->setIcon(toolIcon(icon));
     }
-    command(QStringLiteral("Cut"))->setIcon(toolIcon(ToolIcon::Cut));
-    command(QStringLiteral("Copy"))->setIcon(toolIcon(ToolIcon::Copy));
-    command(QStringLiteral("Paste"))->setIcon(toolIcon(ToolIcon::Paste));
-    addCommand(QStringLiteral("&Undo\tCtrl+Z"), QStringLiteral("Undo the last action\nUndo"),
-               onNetwork(&CVukoDoc::undo),
+    addCommand(FrameCommand::Undo, QStringLiteral("&Undo\tCtrl+Z"),
+               QStringLiteral("Undo the last action\nUndo"), onNetwork(&CVukoDoc::undo),
                QKeySequence(QKeyCombination(Qt::CTRL, Qt::Key_Z)));
-    addCommand(QStringLiteral("&Redo\tCtrl+Y"), QStringLiteral("Redo the previously undone action\nRedo"),
-               onNetwork(&CVukoDoc::redo),
-               QKeySequence(QKeyCombination(Qt::CTRL, Qt::Key_Y)));
-    addCommand(QStringLiteral("&Delete\t     Del"), QStringLiteral("Delete selected elements\nDelete"),
+    addCommand(FrameCommand::Redo, QStringLiteral("&Redo\tCtrl+Y"),
+               QStringLiteral("Redo the previously undone action\nRedo"),
+               onNetwork(&CVukoDoc::redo), QKeySequence(QKeyCombination(Qt::CTRL, Qt::Key_Y)));
+    addCommand(FrameCommand::Delete, QStringLiteral("&Delete\t     Del"),
+               QStringLiteral("Delete selected elements\nDelete"),
                onCanvas(&CVukoView::deleteSelection), QKeySequence(Qt::Key_Delete))
         ->setIcon(toolIcon(ToolIcon::Delete));
-    addCommand(QStringLiteral("Arrange &Nodes"),
+    addCommand(FrameCommand::ArrangeNodes, QStringLiteral("Arrange &Nodes"),
                QStringLiteral("Lay the nodes out in layers along the edges\nArrange Nodes"),
                [this] { arrangeNodes(); });
-    addCommand(QStringLiteral("Output"), QStringLiteral("Show the output window\nOutput"),
-               [this] { showOutput(); })
+    addCommand(FrameCommand::Output, QStringLiteral("Output"),
+               QStringLiteral("Show the output window\nOutput"), [this] { showOutput(); })
         ->setCheckable(true);
-    addCommand(QStringLiteral("Canvas"), QStringLiteral("Show the canvas\nCanvas"),
-               [this] { showCanvas(); })
+    addCommand(FrameCommand::Canvas, QStringLiteral("Canvas"),
+               QStringLiteral("Show the canvas\nCanvas"), [this] { showCanvas(); })
         ->setCheckable(true);
     // The zoom commands act on the averaged view when it is in front, else on the canvas.
     const auto onDrawing = [this](void (CVukoView::*onCanvasView)(),
@@ -214,233 +248,237 @@ void CMainFrame::createActions() {
             }
         };
     };
-    addCommand(QStringLiteral("Zoom &In\tCtrl++"), QStringLiteral("Enlarge the drawing\nZoom In"),
+    addCommand(FrameCommand::ZoomIn, QStringLiteral("Zoom &In\tCtrl++"),
+               QStringLiteral("Enlarge the drawing\nZoom In"),
                onDrawing(&CVukoView::zoomIn, &AveragedGraphCanvas::zoomIn), QKeySequence::ZoomIn);
-    addCommand(QStringLiteral("Zoom &Out\tCtrl+-"), QStringLiteral("Reduce the drawing\nZoom Out"),
+    addCommand(FrameCommand::ZoomOut, QStringLiteral("Zoom &Out\tCtrl+-"),
+               QStringLiteral("Reduce the drawing\nZoom Out"),
                onDrawing(&CVukoView::zoomOut, &AveragedGraphCanvas::zoomOut),
                QKeySequence::ZoomOut);
-    addCommand(QStringLiteral("Fit to window"),
+    addCommand(FrameCommand::FitToWindow, QStringLiteral("Fit to window"),
                QStringLiteral("Show the whole drawing in the window\nFit to window"),
                onDrawing(&CVukoView::fitToWindow, &AveragedGraphCanvas::fitToWindow));
-    QAction* area = addCommand(QStringLiteral("&Area"), QStringLiteral("Selection\nSelect Objects"),
-                               onCanvas(&CVukoView::selectArea));
-    area->setIcon(toolIcon(ToolIcon::SelectArea));
-    area->setCheckable(true);
-    QAction* createNode =
-        addCommand(QStringLiteral("Create &Node"), QStringLiteral("Create a new node\nCreate Node"),
-                   onCanvas(&CVukoView::createNodeMode));
-    createNode->setIcon(toolIcon(ToolIcon::CreateNode));
-    createNode->setCheckable(true);
-    QAction* createEdge =
-        addCommand(QStringLiteral("Create &Edge"), QStringLiteral("Create a new edge\nCreate Edge"),
-                   onCanvas(&CVukoView::createEdgeMode));
-    createEdge->setIcon(toolIcon(ToolIcon::CreateEdge));
-    createEdge->setCheckable(true);
-    addCommand(QStringLiteral("All Edges"), {}, onCanvas(&CVukoView::allEdges));
-    addCommand(QStringLiteral("&TAB delimitated text file"),
-               QStringLiteral("Load data cases from a tab-delimited text file"),
-               [this] {
+    // The canvas modes: checked while the canvas is in that mode.
+    const struct {
+        FrameCommand id;
+        QString text;
+        QString status;
+        void (CVukoView::*enter)();
+        ToolIcon icon;
+    } modes[] = {
+        {FrameCommand::SelectArea, QStringLiteral("&Area"),
+         QStringLiteral("Selection\nSelect Objects"), &CVukoView::selectArea, ToolIcon::SelectArea},
+        {FrameCommand::CreateNode, QStringLiteral("Create &Node"),
+         QStringLiteral("Create a new node\nCreate Node"), &CVukoView::createNodeMode,
+         ToolIcon::CreateNode},
+        {FrameCommand::CreateEdge, QStringLiteral("Create &Edge"),
+         QStringLiteral("Create a new edge\nCreate Edge"), &CVukoView::createEdgeMode,
+         ToolIcon::CreateEdge}};
+    for (const auto& [id, text, status, enter, icon] : modes) {
+        QAction* action = addCommand(id, text, status, onCanvas(enter));
+        action->setIcon(toolIcon(icon));
+        action->setCheckable(true);
+    }
+    addCommand(FrameCommand::AllEdges, QStringLiteral("All Edges"), {},
+               onCanvas(&CVukoView::allEdges));
+    addCommand(FrameCommand::LoadTabDelimitedData, QStringLiteral("&TAB delimitated text file"),
+               QStringLiteral("Load data cases from a tab-delimited text file"), [this] {
                    if (network_) {
                        network_->loadDataCases();
                    }
                });
-    addCommand(QStringLiteral("&View data cases"), {}, onNetwork(&CVukoDoc::viewDataCases));
-    addCommand(QStringLiteral("&Purge data cases"), {}, onNetwork(&CVukoDoc::purgeDataCases));
-    addCommand(QStringLiteral("&Evaluate all nodes using data cases"),
+    addCommand(FrameCommand::ViewDataCases, QStringLiteral("&View data cases"), {},
+               onNetwork(&CVukoDoc::viewDataCases));
+    addCommand(FrameCommand::PurgeDataCases, QStringLiteral("&Purge data cases"), {},
+               onNetwork(&CVukoDoc::purgeDataCases));
+    addCommand(FrameCommand::EvaluateAllNodes,
+               QStringLiteral("&Evaluate all nodes using data cases"),
                QStringLiteral("Evaluate all nodes probabilities using external datacases"),
                onNetwork(&CVukoDoc::evaluateAllNodes));
-    addCommand(QStringLiteral("Add Partial Order from text file"), {},
-               onNetwork(&CVukoDoc::addPartialOrder));
-    addCommand(QStringLiteral("Node Family Score"),
+    addCommand(FrameCommand::AddPartialOrder, QStringLiteral("Add Partial Order from text file"),
+               {}, onNetwork(&CVukoDoc::addPartialOrder));
+    addCommand(FrameCommand::NodeFamilyScore, QStringLiteral("Node Family Score"),
                QStringLiteral("the network probability score contributed by this node"),
                [this] { nodeFamilyScore(); });
-    addCommand(QStringLiteral("Evaluate"),
+    addCommand(FrameCommand::Evaluate, QStringLiteral("Evaluate"),
                QStringLiteral("Estimate the tables from the data cases by EM\nEM"),
                onCanvas(&CVukoView::runEm))
         ->setIcon(toolIcon(ToolIcon::RunEm));
-    addCommand(QStringLiteral("Randomize"),
-               QStringLiteral("Start a randomization run\nRandomization"), [this] {
-                   if (CVukoView* view = canvasView()) {
-                       view->startLearning(RunMode::Randomization);
-                   }
-               })
+    const auto learning = [this](RunMode mode) {
+        return [this, mode] {
+            if (CVukoView* view = canvasView()) {
+                view->startLearning(mode);
+            }
+        };
+    };
+    addCommand(FrameCommand::Randomize, QStringLiteral("Randomize"),
+               QStringLiteral("Start a randomization run\nRandomization"),
+               learning(RunMode::Randomization))
         ->setIcon(toolIcon(ToolIcon::Randomize));
-    addCommand(QStringLiteral("Learn"), QStringLiteral("Start greedy structure learning\nLearn"),
-               [this] {
-                   if (CVukoView* view = canvasView()) {
-                       view->startLearning(RunMode::GreedyLearning);
-                   }
-               })
+    addCommand(FrameCommand::Learn, QStringLiteral("Learn"),
+               QStringLiteral("Start greedy structure learning\nLearn"),
+               learning(RunMode::GreedyLearning))
         ->setIcon(toolIcon(ToolIcon::Learn));
-    for (const QString& unused : {QStringLiteral("Command 32805"), QStringLiteral("Command 32810")}) {
-        QAction* action = addCommand(unused, {}, {});
+    const std::pair<FrameCommand, QString> unused[] = {
+        {FrameCommand::Command32805, QStringLiteral("Command 32805")},
+        {FrameCommand::Command32810, QStringLiteral("Command 32810")}};
+    for (const auto& [id, text] : unused) {
+        QAction* action = addCommand(id, text, {}, {});
         action->setIcon(toolIcon(ToolIcon::Blank));
         action->setEnabled(false);
     }
-    addCommand(QStringLiteral("&Cascade"), {}, [this] { mdi_->cascadeSubWindows(); });
-    addCommand(QStringLiteral("&Tile"), {}, [this] { mdi_->tileSubWindows(); });
-    addCommand(QStringLiteral("&About Quillmap..."),
+    addCommand(FrameCommand::Cascade, QStringLiteral("&Cascade"), {},
+               [this] { mdi_->cascadeSubWindows(); });
+    addCommand(FrameCommand::Tile, QStringLiteral("&Tile"), {}, [this] { mdi_->tileSubWindows(); });
+    addCommand(FrameCommand::About, QStringLiteral("&About Quillmap..."),
                QStringLiteral("Display program information, version number and copyright\nAbout"),
                [this] { about(); })
         ->setIcon(toolIcon(ToolIcon::About));
 }
 
 void CMainFrame::createMenus() {
-    const auto addAll = [this](QMenu* menu, std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (name[0] == '\0') {
-                menu->addSeparator();
-            } else {
-                menu->addAction(command(QString::fromUtf8(name)));
-            }
-        }
-    };
+    using enum FrameCommand;
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    addAll(file, {"New", "New Network from Data File...", "Open...", "Close", "Save", "Save As...",
-                  "", "Export Picture...", "", "Print...", "Print Preview", "Print Setup...", ""});
+    addEntries(*this, *file,
+               {New, NewNetworkFromDataFile, Open, Close, Save, SaveAs, kSeparator, ExportPicture,
+                kSeparator, Print, PrintPreview, PrintSetup, kSeparator});
     recentMenu_ = file->addMenu(QStringLiteral("Recent &Files"));
     file->addSeparator();
-    file->addAction(command(QStringLiteral("Exit")));
+    file->addAction(command(Exit));
     refreshRecentMenu();
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    addAll(edit, {"Undo", "Redo", "", "Cut", "Copy", "Paste", "Delete", "", "Arrange Nodes"});
+    addEntries(*this, *edit,
+               {Undo, Redo, kSeparator, Cut, Copy, Paste, Delete, kSeparator, ArrangeNodes});
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    addAll(view, {"Output", "Canvas", "", "Zoom In", "Zoom Out", "Fit to window"});
+    addEntries(*this, *view, {Output, Canvas, kSeparator, ZoomIn, ZoomOut, FitToWindow});
     QMenu* select = menuBar()->addMenu(QStringLiteral("&Select"));
-    addAll(select, {"Area", "Create Node", "Create Edge", "All Edges"});
+    addEntries(*this, *select, {SelectArea, CreateNode, CreateEdge, AllEdges});
     QMenu* dataMenu = menuBar()->addMenu(QStringLiteral("&Data"));
-    QMenu* load = dataMenu->addMenu(QStringLiteral("&Load new data cases"));
-    load->addAction(command(QStringLiteral("TAB delimitated text file")));
-    addAll(dataMenu, {"View data cases", "Purge data cases", "Evaluate all nodes using data cases", "",
-                  "Add Partial Order from text file", "Node Family Score"});
+    addEntries(*this, *dataMenu->addMenu(QStringLiteral("&Load new data cases")),
+               {LoadTabDelimitedData});
+    addEntries(*this, *dataMenu,
+               {ViewDataCases, PurgeDataCases, EvaluateAllNodes, kSeparator, AddPartialOrder,
+                NodeFamilyScore});
     averagedCommands_ = new AveragedNetworkCommands(
         this, prompter_, [this] { return averaged_.get(); }, [this] { return averagedView(); });
     averagedCommands_->addMenusTo(*menuBar());
     connect(averagedCommands_, &AveragedNetworkCommands::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     addClusterMenus();
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    addAll(window, {"Cascade", "Tile"});
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    addAll(help, {"About Quillmap..."});
+    addEntries(*this, *menuBar()->addMenu(QStringLiteral("&Window")), {Cascade, Tile});
+    addEntries(*this, *menuBar()->addMenu(QStringLiteral("&Help")), {About});
     for (QMenu* menu : {file, edit, view, select, dataMenu}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });
     }
 }
 
 void CMainFrame::createToolbars() {
+    using enum FrameCommand;
     QToolBar* standard = addToolBar(QStringLiteral("Standard"));
     standard->setObjectName(QStringLiteral("toolbar128"));
     standard->setIconSize(QSize(16, 15));
-    for (const char* name : {"New", "Open...", "Save", "", "Cut", "Copy", "Paste", "", "Print...",
-                             "About Quillmap..."}) {
-        if (name[0] == '\0') {
-            standard->addSeparator();
-        } else {
-            standard->addAction(command(QString::fromUtf8(name)));
-        }
-    }
+    addEntries(*this, *standard,
+               {New, Open, Save, kSeparator, Cut, Copy, Paste, kSeparator, Print, About});
     QToolBar* canvas = new QToolBar(QStringLiteral("Canvas"), this);
     canvas->setObjectName(QStringLiteral("toolbar131"));
     canvas->setIconSize(QSize(26, 20));
     addToolBar(Qt::BottomToolBarArea, canvas);
-    for (const char* name : {"Area", "", "Create Node", "Create Edge", "Delete", "", "Evaluate",
-                             "Randomize", "Learn", "Command 32805", "Command 32810"}) {
-        if (name[0] == '\0') {
-            canvas->addSeparator();
-        } else {
-            canvas->addAction(command(QString::fromUtf8(name)));
-        }
-    }
+    addEntries(*this, *canvas,
+               {SelectArea, kSeparator, CreateNode, CreateEdge, Delete, kSeparator, Evaluate,
+                Randomize, Learn, Command32805, Command32810});
 }
 
 void CMainFrame::updateCommandStates() {
+    using enum FrameCommand;
     // While long work owns the network nothing here may read it, and its commands wait.
     const bool busy = network_ && network_->busy();
     CVukoView* view = busy ? nullptr : canvasView();
     CVukoDoc* doc = busy ? nullptr : network_.get();
     const bool canvasActive = view != nullptr;
-    const auto set = [this](const char* name, bool enabled) {
-        command(QString::fromUtf8(name))->setEnabled(enabled);
-    };
-    set("Save", doc != nullptr || averaged_ != nullptr);
-    set("Save As...", doc != nullptr || averaged_ != nullptr);
-    set("Close", mdi_->activeSubWindow() != nullptr);
+    const auto set = [this](FrameCommand id, bool enabled) { command(id)->setEnabled(enabled); };
+    set(Save, doc != nullptr || averaged_ != nullptr);
+    set(SaveAs, doc != nullptr || averaged_ != nullptr);
+    set(Close, mdi_->activeSubWindow() != nullptr);
     const bool averagedActive = activeAveragedView() != nullptr;
-    for (const char* name : {"Print...", "Print Preview", "Area", "Create Node",
-                             "Create Edge", "All Edges"}) {
-        set(name, canvasActive);
+    for (const FrameCommand id :
+         {Print, PrintPreview, SelectArea, CreateNode, CreateEdge, AllEdges}) {
+        set(id, canvasActive);
     }
     // The averaged view deletes nothing; the drawing commands serve whichever view is in front.
-    set("Delete", canvasActive && !averagedActive);
-    for (const char* name : {"Zoom In", "Zoom Out", "Fit to window"}) {
-        set(name, canvasActive || averagedActive);
+    set(Delete, canvasActive && !averagedActive);
+    for (const FrameCommand id : {ZoomIn, ZoomOut, FitToWindow}) {
+        set(id, canvasActive || averagedActive);
     }
-    set("Export Picture...", canvasActive || averagedActive);
-    set("Arrange Nodes", canvasActive || averagedActive);
+    set(ExportPicture, canvasActive || averagedActive);
+    set(ArrangeNodes, canvasActive || averagedActive);
     averagedCommands_->updateStates();
-    set("Undo", doc != nullptr && doc->canUndo());
-    set("Redo", doc != nullptr && doc->canRedo());
+    set(Undo, doc != nullptr && doc->canUndo());
+    set(Redo, doc != nullptr && doc->canRedo());
     // The menu says what undo and redo would do ("Undo Add Edge").
     const QString undoAction = doc != nullptr ? doc->undoAction() : QString();
     const QString redoAction = doc != nullptr ? doc->redoAction() : QString();
-    command(QStringLiteral("Undo"))
-        ->setText(undoAction.isEmpty() ? QStringLiteral("&Undo\tCtrl+Z")
-                                       : QStringLiteral("&Undo %1\tCtrl+Z").arg(undoAction));
-    command(QStringLiteral("Redo"))
-        ->setText(redoAction.isEmpty() ? QStringLiteral("&Redo\tCtrl+Y")
-                                       : QStringLiteral("&Redo %1\tCtrl+Y").arg(redoAction));
-    set("Output", doc != nullptr);
-    set("Canvas", doc != nullptr);
-    set("TAB delimitated text file", doc != nullptr && doc->canLoadData());
-    set("View data cases", doc != nullptr && doc->hasData());
-    set("Purge data cases", doc != nullptr && doc->hasData());
-    set("Evaluate all nodes using data cases", doc != nullptr && doc->hasData());
-    set("Add Partial Order from text file", doc != nullptr && doc->canAddPartialOrder());
-    set("Node Family Score", doc != nullptr);
-    set("Evaluate", view != nullptr && view->canRunEm());
-    set("Randomize", view != nullptr && view->canStartLearning());
-    set("Learn", view != nullptr && view->canStartLearning());
+    command(Undo)->setText(undoAction.isEmpty()
+                               ? QStringLiteral("&Undo\tCtrl+Z")
+                               : QStringLiteral("&Undo %1\tCtrl+Z").arg(undoAction));
+    command(Redo)->setText(redoAction.isEmpty()
+                               ? QStringLiteral("&Redo\tCtrl+Y")
+                               : QStringLiteral("&Redo %1\tCtrl+Y").arg(redoAction));
+    set(Output, doc != nullptr);
+    set(Canvas, doc != nullptr);
+    set(LoadTabDelimitedData, doc != nullptr && doc->canLoadData());
+    set(ViewDataCases, doc != nullptr && doc->hasData());
+    set(PurgeDataCases, doc != nullptr && doc->hasData());
+    set(EvaluateAllNodes, doc != nullptr && doc->hasData());
+    set(AddPartialOrder, doc != nullptr && doc->canAddPartialOrder());
+    set(NodeFamilyScore, doc != nullptr);
+    set(Evaluate, view != nullptr && view->canRunEm());
+    set(Randomize, view != nullptr && view->canStartLearning());
+    set(Learn, view != nullptr && view->canStartLearning());
     const int mode = view != nullptr ? view->mode() : 0;
-    command(QStringLiteral("Area"))->setChecked(mode == CVukoView::kSelect);
-    command(QStringLiteral("Create Node"))->setChecked(mode == CVukoView::kCreateNode);
-    command(QStringLiteral("Create Edge"))->setChecked(mode == CVukoView::kCreateEdge);
+    command(SelectArea)->setChecked(mode == CVukoView::kSelect);
+    command(CreateNode)->setChecked(mode == CVukoView::kCreateNode);
+    command(CreateEdge)->setChecked(mode == CVukoView::kCreateEdge);
     QMdiSubWindow* active = mdi_->activeSubWindow();
-    command(QStringLiteral("Canvas"))->setChecked(active != nullptr && active == canvasFrame_);
-    command(QStringLiteral("Output"))->setChecked(active != nullptr && active == outputFrame_);
+    command(Canvas)->setChecked(active != nullptr && active == canvasFrame_);
+    command(Output)->setChecked(active != nullptr && active == outputFrame_);
     updateClusterCommandStates();
 }
 
 void CMainFrame::createClusterCommands() {
-    addCommand(QStringLiteral("&Identify clusters based on gene expressions"), {}, [this] {
-        if (network_ && canvasView() != nullptr) {
-            identifyGeneClusters(canvasView(), *network_, services_);
-        }
-    });
-    addCommand(QStringLiteral("&View gene clusters"), {}, [this] {
+    addCommand(FrameCommand::IdentifyGeneClusters,
+               QStringLiteral("&Identify clusters based on gene expressions"), {}, [this] {
+                   if (network_ && canvasView() != nullptr) {
+                       identifyGeneClusters(canvasView(), *network_, services_);
+                   }
+               });
+    addCommand(FrameCommand::ViewGeneClusters, QStringLiteral("&View gene clusters"), {}, [this] {
         if (network_ && canvasView() != nullptr) {
             viewGeneClusters(canvasView(), *network_, services_);
         }
     });
-    addCommand(QStringLiteral("Delete current gene clusters"), {}, [this] {
-        if (network_) {
-            deleteCurrentGeneClusters(*network_);
-        }
-    });
-    addCommand(QStringLiteral("Generate datafile for Cluster&3.0"), {}, [this] {
-        if (!averaged_) {
-            return;
-        }
-        // The averaged window's own "&Save the top scored networks on disk", with its range
-        // and folder questions, so that the table's rows can be traced back to network files.
-        const auto saveTopNetworks = [this] {
-            averagedCommands_->updateStates();
-            averagedCommands_->command(AveragedCommand::SaveTopNetworksOnDisk)->trigger();
-        };
-        generateClusterDatafile(this, *averaged_, saveTopNetworks, services_);
-    });
-    addCommand(QStringLiteral("&Load clusters"), {}, [this] {
+    addCommand(FrameCommand::DeleteGeneClusters, QStringLiteral("Delete current gene clusters"), {},
+               [this] {
+                   if (network_) {
+                       deleteCurrentGeneClusters(*network_);
+                   }
+               });
+    addCommand(
+        FrameCommand::GenerateClusterDatafile, QStringLiteral("Generate datafile for Cluster&3.0"),
+        {}, [this] {
+            if (!averaged_) {
+                return;
+            }
+            // The averaged window's own "&Save the top scored networks on disk", with
+            // its range and folder questions, so that the table's rows can be traced
+            // back to network files.
+            const auto saveTopNetworks = [this] {
+                averagedCommands_->updateStates();
+                averagedCommands_->command(AveragedCommand::SaveTopNetworksOnDisk)->trigger();
+            };
+            generateClusterDatafile(this, *averaged_, saveTopNetworks, services_);
+        });
+    addCommand(FrameCommand::LoadStructureClusters, QStringLiteral("&Load clusters"), {}, [this] {
         if (averaged_ && loadClustersOfStructures(*averaged_)) {
             statusBar()->showMessage(
                 QStringLiteral("Clusters loaded: a folder and summary.txt per cluster written "
@@ -451,33 +489,27 @@ void CMainFrame::createClusterCommands() {
 }
 
 void CMainFrame::addClusterMenus() {
+    using enum FrameCommand;
     QMenu* cluster = menuBar()->addMenu(QStringLiteral("&Cluster"));
     cluster->setObjectName(QStringLiteral("clusterMenu"));
-    for (const char* name : {"Identify clusters based on gene expressions", "View gene clusters",
-                             "Delete current gene clusters"}) {
-        cluster->addAction(command(QString::fromUtf8(name)));
-    }
+    addEntries(*this, *cluster, {IdentifyGeneClusters, ViewGeneClusters, DeleteGeneClusters});
     QMenu* structures = menuBar()->addMenu(QStringLiteral("&Structure Clustering"));
     structures->setObjectName(QStringLiteral("structureClusteringMenu"));
-    for (const char* name : {"Generate datafile for Cluster3.0", "Load clusters"}) {
-        structures->addAction(command(QString::fromUtf8(name)));
-    }
+    addEntries(*this, *structures, {GenerateClusterDatafile, LoadStructureClusters});
     for (QMenu* menu : {cluster, structures}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });
     }
 }
 
 void CMainFrame::updateClusterCommandStates() {
+    using enum FrameCommand;
     const bool canvas = canvasView() != nullptr;
-    command(QStringLiteral("Identify clusters based on gene expressions"))
-        ->setEnabled(canvas && canIdentifyGeneClusters(network_.get()));
-    command(QStringLiteral("View gene clusters"))
-        ->setEnabled(canvas && hasGeneClusters(network_.get()));
-    command(QStringLiteral("Delete current gene clusters"))
-        ->setEnabled(canvas && hasGeneClusters(network_.get()));
+    command(IdentifyGeneClusters)->setEnabled(canvas && canIdentifyGeneClusters(network_.get()));
+    command(ViewGeneClusters)->setEnabled(canvas && hasGeneClusters(network_.get()));
+    command(DeleteGeneClusters)->setEnabled(canvas && hasGeneClusters(network_.get()));
     const bool structures = canClusterStructures(averaged_.get());
-    command(QStringLiteral("Generate datafile for Cluster3.0"))->setEnabled(structures);
-    command(QStringLiteral("Load clusters"))->setEnabled(structures);
+    command(GenerateClusterDatafile)->setEnabled(structures);
+    command(LoadStructureClusters)->setEnabled(structures);
 }
 
 // ---- documents --------------------------------------------------------------------------------
@@ -801,15 +833,16 @@ void CMainFrame::refreshTitles() {
 // ---- file commands ----------------------------------------------------------------------------
 
 void CMainFrame::newWithChoice() {
+    // The kinds in the order offered: a network first, then an averaged network.
+    const QStringList kinds = {QStringLiteral("Bayesian network"),
+                               QStringLiteral("Bayesian average netowrk")};
     bool ok = false;
-    const QString kind = QInputDialog::getItem(
-        this, QStringLiteral("New"), QStringLiteral("New"),
-        {QStringLiteral("Bayesian network"), QStringLiteral("Bayesian average netowrk")}, 0, false,
-        &ok);
+    const QString kind = QInputDialog::getItem(this, QStringLiteral("New"), QStringLiteral("New"),
+                                               kinds, 0, false, &ok);
     if (!ok) {
         return;
     }
-    if (kind == QStringLiteral("Bayesian network")) {
+    if (kind == kinds.front()) {
         newNetworkDocument();
     } else {
         newAveragedDocument();

@@ -11,6 +11,7 @@
 #include "common/application_state.h"
 #include "common/prompter.h"
 #include "ui/dialog_services.h"
+#include "ui/frame_command.h"
 
 class QMdiArea;
 class QMenu;
@@ -90,8 +91,7 @@ class CMainFrame : public QMainWindow {
 
     // The most-recently-used files, newest first (at most 4).
     QStringList recentFiles() const;
-    // A command by its object name (the menu text without '&' and accelerator), for tests.
-    QAction* command(const QString& name) const;
+    QAction* command(FrameCommand id) const;
     void updateCommandStates();
 
   protected:
@@ -105,8 +105,10 @@ class CMainFrame : public QMainWindow {
     void createClusterCommands();
     void addClusterMenus();
     void updateClusterCommandStates();
-    QAction* addCommand(const QString& text, const QString& status, std::function<void()> handler,
-                        const QKeySequence& shortcut = {});
+    // A command with its menu text; status holds the status tip, then after a newline the
+    // tool tip.
+    QAction* addCommand(FrameCommand id, const QString& text, const QString& status,
+                        std::function<void()> handler, const QKeySequence& shortcut = {});
     bool closeGuard(CChildFrame& frame);
     // Makes document the network document and shows its canvas.
     void installNetworkDocument(std::unique_ptr<CVukoDoc> document);
@@ -132,7 +134,7 @@ class CMainFrame : public QMainWindow {
     QPointer<CChildFrame> canvasFrame_;
     QPointer<CChildFrame> outputFrame_;
     QPointer<CChildFrame> averagedFrame_;
-    std::map<QString, QAction*> commands_;
+    std::map<FrameCommand, QAction*> commands_;
     QMenu* recentMenu_ = nullptr;
     AveragedNetworkCommands* averagedCommands_ = nullptr;
 };

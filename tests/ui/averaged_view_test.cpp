@@ -409,8 +409,8 @@ class AveragedViewTest : public QObject {
              {AverageWithoutWeighting, LocalChangeBestNetworks, BothParameters}) {
             QVERIFY2(!enabled(id), qPrintable(commands.command(id)->objectName()));
         }
-        QVERIFY(frame.command(QStringLiteral("Export Picture..."))->isEnabled());
-        QVERIFY(frame.command(QStringLiteral("Arrange Nodes"))->isEnabled());
+        QVERIFY(frame.command(FrameCommand::ExportPicture)->isEnabled());
+        QVERIFY(frame.command(FrameCommand::ArrangeNodes)->isEnabled());
 
         // The edges shown at the slider's threshold, strongest first, as "quillmap edges".
         const auto tsv = dir.path() / "edges.tsv";

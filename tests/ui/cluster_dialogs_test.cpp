@@ -269,12 +269,10 @@ class ClusterDialogsTest : public QObject {
         services.reviewClusters = [](QWidget*, ClusterTreeReview&) { return true; };
         CMainFrame frame(prompter, state, services);
         frame.show();
-        const auto action = [&frame](const char* name) {
-            return frame.command(QString::fromUtf8(name));
-        };
-        const char* identify = "Identify clusters based on gene expressions";
-        const char* view = "View gene clusters";
-        const char* remove = "Delete current gene clusters";
+        const auto action = [&frame](FrameCommand id) { return frame.command(id); };
+        const FrameCommand identify = FrameCommand::IdentifyGeneClusters;
+        const FrameCommand view = FrameCommand::ViewGeneClusters;
+        const FrameCommand remove = FrameCommand::DeleteGeneClusters;
         frame.updateCommandStates();
         QVERIFY(!action(identify)->isEnabled());
 
@@ -323,7 +321,7 @@ class ClusterDialogsTest : public QObject {
         CMainFrame frame(prompter, state, services);
         frame.show();
         QVERIFY(frame.newNetworkDocument());
-        frame.command(QStringLiteral("Identify clusters based on gene expressions"))->trigger();
+        frame.command(FrameCommand::IdentifyGeneClusters)->trigger();
         CVukoDoc& document = *frame.networkDocument();
         const GeneClusterData clusters = *document.network()->geneClusters;
         // The cases each cluster node holds, by name.
@@ -357,7 +355,7 @@ class ClusterDialogsTest : public QObject {
                 QCOMPARE(clusterCases("CLUSTER0"), cases0);
             }
             frame.updateCommandStates();
-            QVERIFY(frame.command(QStringLiteral("View gene clusters"))->isEnabled());
+            QVERIFY(frame.command(FrameCommand::ViewGeneClusters)->isEnabled());
         };
 
         // Two edits: CLUSTER0 goes, which leaves the ids gapped; then CLUSTER1 moves.
@@ -495,8 +493,8 @@ class ClusterDialogsTest : public QObject {
         };
         CMainFrame frame(prompter, state, services);
         frame.show();
-        QAction* generate = frame.command(QStringLiteral("Generate datafile for Cluster3.0"));
-        QAction* load = frame.command(QStringLiteral("Load clusters"));
+        QAction* generate = frame.command(FrameCommand::GenerateClusterDatafile);
+        QAction* load = frame.command(FrameCommand::LoadStructureClusters);
         QVERIFY(frame.newAveragedDocument());
         frame.updateCommandStates();
         QVERIFY(!generate->isEnabled());
@@ -583,12 +581,12 @@ class ClusterDialogsTest : public QObject {
         ApplicationState state;
         CMainFrame frame(prompter, state, DialogServices{});
         frame.updateCommandStates();
-        QVERIFY(!frame.command(QStringLiteral("Generate datafile for Cluster3.0"))->isEnabled());
-        QVERIFY(!frame.command(QStringLiteral("Load clusters"))->isEnabled());
+        QVERIFY(!frame.command(FrameCommand::GenerateClusterDatafile)->isEnabled());
+        QVERIFY(!frame.command(FrameCommand::LoadStructureClusters)->isEnabled());
         QVERIFY(frame.newAveragedDocument());
         frame.updateCommandStates();
-        QVERIFY(!frame.command(QStringLiteral("Generate datafile for Cluster3.0"))->isEnabled());
-        QVERIFY(!frame.command(QStringLiteral("Load clusters"))->isEnabled());
+        QVERIFY(!frame.command(FrameCommand::GenerateClusterDatafile)->isEnabled());
+        QVERIFY(!frame.command(FrameCommand::LoadStructureClusters)->isEnabled());
     }
 };
 

@@ -95,7 +95,7 @@ class MainFrameTest : public QObject {
         // Showing a view again reuses its frame.
         shell.frame.showCanvas();
         QCOMPARE(shell.frameCount(), 2);
-        QVERIFY(shell.frame.command(QStringLiteral("Canvas"))->isChecked());
+        QVERIFY(shell.frame.command(FrameCommand::Canvas)->isChecked());
         QVERIFY(shell.frame.openDocumentFile(second));
         QVERIFY(shell.frame.networkDocument()->pathName().endsWith(QStringLiteral("second.bn")));
         QTRY_COMPARE(shell.frameCount(), 1);
@@ -207,8 +207,8 @@ class MainFrameTest : public QObject {
         QVERIFY(shell.frame.openDocumentFile(savedNetwork(dir, "net.bn")));
         CVukoDoc* document = shell.frame.networkDocument();
         shell.frame.updateCommandStates();
-        QAction* undo = shell.frame.command(QStringLiteral("Undo"));
-        QAction* redo = shell.frame.command(QStringLiteral("Redo"));
+        QAction* undo = shell.frame.command(FrameCommand::Undo);
+        QAction* redo = shell.frame.command(FrameCommand::Redo);
         QVERIFY(!undo->isEnabled());
         QCOMPARE(undo->text(), QStringLiteral("&Undo\tCtrl+Z"));
         shell.frame.arrangeNodes();
@@ -219,11 +219,11 @@ class MainFrameTest : public QObject {
         shell.frame.updateCommandStates();
         QVERIFY(!undo->isEnabled());
         QCOMPARE(redo->text(), QStringLiteral("&Redo Arrange Nodes\tCtrl+Y"));
-        QVERIFY(shell.frame.command(QStringLiteral("Delete"))->isEnabled());
+        QVERIFY(shell.frame.command(FrameCommand::Delete)->isEnabled());
         QVERIFY(shell.frame.newAveragedDocument());
         shell.frame.updateCommandStates();
-        QVERIFY(!shell.frame.command(QStringLiteral("Delete"))->isEnabled());
-        QVERIFY(shell.frame.command(QStringLiteral("Fit to window"))->isEnabled());
+        QVERIFY(!shell.frame.command(FrameCommand::Delete)->isEnabled());
+        QVERIFY(shell.frame.command(FrameCommand::FitToWindow)->isEnabled());
         document->setModified(false);
     }
 
@@ -252,17 +252,18 @@ class MainFrameTest : public QObject {
     void commandsAreEnabledByTheirRules() {
         Shell shell;
         QVERIFY(shell.frame.newNetworkDocument());
-        QVERIFY(shell.frame.command(QStringLiteral("TAB delimitated text file"))->isEnabled());
-        QVERIFY(!shell.frame.command(QStringLiteral("Purge data cases"))->isEnabled());
-        QVERIFY(!shell.frame.command(QStringLiteral("Evaluate"))->isEnabled());
-        QVERIFY(!shell.frame.command(QStringLiteral("Learn"))->isEnabled());
-        QVERIFY(!shell.frame.command(QStringLiteral("Undo"))->isEnabled());
-        QVERIFY(shell.frame.command(QStringLiteral("Add Partial Order from text file"))->isEnabled());
-        QVERIFY(shell.frame.command(QStringLiteral("Area"))->isChecked());
-        QCOMPARE(shell.frame.command(QStringLiteral("Delete"))->shortcut(), QKeySequence(Qt::Key_Delete));
-        QCOMPARE(shell.frame.command(QStringLiteral("Create Node"))->statusTip(),
+        QVERIFY(shell.frame.command(FrameCommand::LoadTabDelimitedData)->isEnabled());
+        QVERIFY(!shell.frame.command(FrameCommand::PurgeDataCases)->isEnabled());
+        QVERIFY(!shell.frame.command(FrameCommand::Evaluate)->isEnabled());
+        QVERIFY(!shell.frame.command(FrameCommand::Learn)->isEnabled());
+        QVERIFY(!shell.frame.command(FrameCommand::Undo)->isEnabled());
+        QVERIFY(shell.frame.command(FrameCommand::AddPartialOrder)->isEnabled());
+        QVERIFY(shell.frame.command(FrameCommand::SelectArea)->isChecked());
+        QCOMPARE(shell.frame.command(FrameCommand::Delete)->shortcut(),
+                 QKeySequence(Qt::Key_Delete));
+        QCOMPARE(shell.frame.command(FrameCommand::CreateNode)->statusTip(),
                  QStringLiteral("Create a new node"));
-        QCOMPARE(shell.frame.command(QStringLiteral("Create Node"))->toolTip(),
+        QCOMPARE(shell.frame.command(FrameCommand::CreateNode)->toolTip(),
                  QStringLiteral("Create Node"));
         // The canvas toolbar in its order.
         auto* canvasBar = shell.frame.findChild<QToolBar*>(QStringLiteral("toolbar131"));
@@ -273,14 +274,16 @@ class MainFrameTest : public QObject {
         QCOMPARE(names, (QStringList{"Area", "|", "Create Node", "Create Edge", "Delete", "|",
                                      "Evaluate", "Randomize", "Learn", "Command 32805",
                                      "Command 32810"}));
-        QVERIFY(!shell.frame.command(QStringLiteral("Command 32805"))->isEnabled());
+        QVERIFY(!shell.frame.command(FrameCommand::Command32805)->isEnabled());
         // Once an order is loaded, "Add Partial Order from text file" is disabled.
         shell.frame.networkDocument()->core().addPartialOrderFrom(QUILLMAP_EXAMPLES_DIR
                                                                   "/tiny_order.txt");
         QVERIFY(!shell.frame.networkDocument()->canAddPartialOrder());
         shell.frame.updateCommandStates();
-        QVERIFY(!shell.frame.command(QStringLiteral("Add Partial Order from text file"))->isEnabled());
+        QVERIFY(!shell.frame.command(FrameCommand::AddPartialOrder)->isEnabled());
     }
+
+
 
     void printingDrawsAPage() {
         Shell shell;

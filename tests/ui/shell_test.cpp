@@ -132,15 +132,15 @@ struct Shell {
     }
     CVukoDoc& document() { return *frame.networkDocument(); }
     CanvasNet& net() { return *document().network(); }
-    void trigger(const char* command) {
+    void trigger(FrameCommand id) {
         frame.updateCommandStates();
-        QAction* action = frame.command(QString::fromUtf8(command));
+        QAction* action = frame.command(id);
         QVERIFY(action->isEnabled());
         action->trigger();
     }
     void loadThroughTheWindow() {
         prompter.paths.push_back(kTinyData);
-        trigger("TAB delimitated text file");
+        trigger(FrameCommand::LoadTabDelimitedData);
     }
 };
 
@@ -174,7 +174,7 @@ class ShellTest : public QObject {
             }
             static_cast<QDialog&>(box).accept();
         });
-        frame.command(QStringLiteral("About Quillmap..."))->trigger();
+        frame.command(FrameCommand::About)->trigger();
         QCOMPARE(texts, (QStringList{"Quillmap Version 1.0", "09/01/04"}));
     }
 
@@ -195,7 +195,7 @@ class ShellTest : public QObject {
                     dialog.accept();
                 }
             });
-            frame.command(QStringLiteral("New"))->trigger();
+            frame.command(FrameCommand::New)->trigger();
         };
         choose(-1);
         QCOMPARE(kinds, (QStringList{"Bayesian network", "Bayesian average netowrk"}));
@@ -230,14 +230,14 @@ class ShellTest : public QObject {
         shell.net().setPrior(5);
         reference.document.network()->setPrior(5);
         // The reference estimates in place, as the commands did before they moved to a worker.
-        shell.trigger("Evaluate");
+        shell.trigger(FrameCommand::Evaluate);
         QVERIFY(reestimate(*reference.document.network()));
         QCOMPARE(networkText(shell.net()), networkText(*reference.document.network()));
         shell.net().setPrior(0);
         reference.document.network()->setPrior(0);
         shell.net().invalidateScore();
         reference.document.network()->invalidateScore();
-        shell.trigger("Evaluate all nodes using data cases");
+        shell.trigger(FrameCommand::EvaluateAllNodes);
         QVERIFY(reestimate(*reference.document.network()));
         QCOMPARE(networkText(shell.net()), networkText(*reference.document.network()));
         QCOMPARE(shell.script.labels.size(), 3);
@@ -249,7 +249,7 @@ class ShellTest : public QObject {
             Shell shell;
             QCOMPARE(shell.net().priorSetting, kPriorUnset);
             shell.prompter.paths.push_back(chosen);
-            shell.trigger("TAB delimitated text file");
+            shell.trigger(FrameCommand::LoadTabDelimitedData);
             QCOMPARE(shell.net().dataState, DataState::NoData);
             QCOMPARE(shell.net().priorSetting, PriorSetting{0});
             QVERIFY(shell.script.labels.isEmpty());
@@ -272,7 +272,7 @@ class ShellTest : public QObject {
         QCOMPARE(shell.net().dataState, DataState::Loaded);
         QVERIFY(shell.frame.canvasView() != nullptr);
         // Meanwhile the document's commands were disabled; now they are back.
-        QVERIFY(shell.frame.command(QStringLiteral("Purge data cases"))->isEnabled());
+        QVERIFY(shell.frame.command(FrameCommand::PurgeDataCases)->isEnabled());
     }
 
     void cancelledLoadLeavesTheNetworkAsItWas_data() {
@@ -307,7 +307,8 @@ class ShellTest : public QObject {
     }
 
     void cancelledEmLeavesTheNetworkAsItWas() {
-        for (const char* command : {"Evaluate", "Evaluate all nodes using data cases"}) {
+        for (const FrameCommand command :
+             {FrameCommand::Evaluate, FrameCommand::EvaluateAllNodes}) {
             Shell shell;
             shell.loadThroughTheWindow();
             shell.net().setPrior(5);

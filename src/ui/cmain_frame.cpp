@@ -320,8 +320,8 @@ void CMainFrame::createActions() {
                learning(RunMode::GreedyLearning))
         ->setIcon(toolIcon(ToolIcon::Learn));
     const std::pair<FrameCommand, QString> unused[] = {
-        {FrameCommand::Command32805, QStringLiteral("Command 32805")},
-        {FrameCommand::Command32810, QStringLiteral("Command 32810")}};
+        {FrameCommand::BlankButton32805, QStringLiteral("Command 32805")},
+        {FrameCommand::BlankButton32810, QStringLiteral("Command 32810")}};
     for (const auto& [id, text] : unused) {
         QAction* action = addCommand(id, text, {}, {});
         action->setIcon(toolIcon(ToolIcon::Blank));
@@ -386,7 +386,7 @@ void CMainFrame::createToolbars() {
     addToolBar(Qt::BottomToolBarArea, canvas);
     addEntries(*this, *canvas,
                {SelectArea, kSeparator, CreateNode, CreateEdge, Delete, kSeparator, Evaluate,
-                Randomize, Learn, Command32805, Command32810});
+                Randomize, Learn, BlankButton32805, BlankButton32810});
 }
 
 void CMainFrame::updateCommandStates() {

@@ -49,8 +49,8 @@ enum class FrameCommand {
     Learn,
     // Kept on the canvas toolbar as they always were, blank and grayed: there are no such
     // commands.
-    Command32805,
-    Command32810,
+    BlankButton32805,
+    BlankButton32810,
     // Cluster
     IdentifyGeneClusters,
     ViewGeneClusters,

@@ -274,7 +274,7 @@ class MainFrameTest : public QObject {
         QCOMPARE(names, (QStringList{"Area", "|", "Create Node", "Create Edge", "Delete", "|",
                                      "Evaluate", "Randomize", "Learn", "Command 32805",
                                      "Command 32810"}));
-        QVERIFY(!shell.frame.command(FrameCommand::Command32805)->isEnabled());
+        QVERIFY(!shell.frame.command(FrameCommand::BlankButton32805)->isEnabled());
         // Once an order is loaded, "Add Partial Order from text file" is disabled.
         shell.frame.networkDocument()->core().addPartialOrderFrom(QUILLMAP_EXAMPLES_DIR
                                                                   "/tiny_order.txt");

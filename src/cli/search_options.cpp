@@ -43,4 +43,15 @@ void addSearchLimitOptions(CLI::App& command, SearchLimits& target) {
         ->check(CLI::Range(std::uint64_t{1}, kMaxNetworkCells));
 }
 
+void addOrientFirstOption(CLI::App& command, bool& target) {
+    command.add_flag(
+        "--orient-first", target,
+        "a climb under a prior other than 0 first climbs under prior 0 (one pseudo-count per "
+        "cell, which scores an edge differently in its two directions, so the data orient it), "
+        "then under its own prior from where that one ended; prior-0 climbs are unchanged. On "
+        "planted networks it ends higher and nearer the truth; on few cases (a few hundred or "
+        "less) without --max-parents the prior-0 climb grows dense families and costs more "
+        "time and memory. Off by default.");
+}
+
 }  // namespace quillmap

@@ -135,7 +135,7 @@ ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Pro
     orientFirstBox_->setToolTip(QStringLiteral(
         "Each greedy climb under prior 5 first climbs under prior 0 (one pseudo-count per cell, "
         "which scores an edge differently in its two directions, so the data orient it), then "
-        "under prior 5 from there. On a few hundred cases or less, set a parent limit with it: "
+        "under prior 5 from there. On few cases (such as 128) set a parent limit with it: "
         "prior 0 grows dense families there."));
     if (mode == RunMode::Randomization) {
         orientFirstBox_->hide();

@@ -2,8 +2,10 @@
 # Structure recovery on planted networks of realistic density: a Quillmap learning run (its
 # best prior-5 network, and its averaged prior-5 network at confidence 0.5, 0.6 and 0.8) next to
 # Weka's HillClimber (BAYES score, from the empty network, with reversals, no parent limit) on
-# the same data. Each structure gets its structural Hamming distance to the planted network,
-# the precision and recall of its skeleton and its prior-5 score by Quillmap's own scorer.
+# the same data, and the best prior-5 network of a learning run with --orient-first (prior-5
+# climbs that climb under prior 0 first). Each structure gets its structural Hamming distance
+# to the planted network, the precision and recall of its skeleton and its prior-5 score by
+# Quillmap's own scorer.
 # Weka is a peer to compare against, used only when /usr/share/java/weka.jar is installed
 # (Debian package weka); its rows are left out otherwise.
 # A Weka run that has not ended after WEKA_SECONDS (default 600) is stopped and reported.
@@ -35,6 +37,12 @@ table() {
         "$quillmap" edges "$base.matrix" --threshold "$threshold" >"$base-averaged-$threshold.tsv"
         rows+=("Quillmap averaged, confidence >= $threshold=$base-averaged-$threshold.tsv")
     done
+    rm -rf "$base-oriented" "$base-oriented-best"
+    "$quillmap" learn --network "${base}_nodes.bn" --data "$base.txt" --out "$base-oriented" \
+        --orient-first --time-limit "${seconds}s" --seed 1 --yes >"$base-oriented.tsv" 2>/dev/null
+    "$quillmap" average -o "$base-oriented.matrix" --yes "$base-oriented/~prior=5" >/dev/null
+    "$quillmap" top "$base-oriented.matrix" --save-best "$base-oriented-best" --range 0 >/dev/null
+    rows+=("Quillmap best, --orient-first=$base-oriented-best/~best1.bn")
     local wekaNote="Weka not installed"
     if [ -r "$weka" ]; then
         awk -f "$here/weka/data_to_arff.awk" "$base.txt" >"$base.arff"

@@ -31,6 +31,7 @@ struct ClimbOptions {
     std::optional<std::uint64_t> seed;
     std::string reestimate;
     SearchLimits limits;
+    bool orientFirst = false;
 };
 
 bool climb(CliContext& context, const ClimbOptions& options) {
@@ -62,6 +63,7 @@ bool climb(CliContext& context, const ClimbOptions& options) {
     job->reestimation = chosenPolicy(options.reestimate)
                             .value_or(defaultReestimationPolicy(net.nodeCount()));
     job->limits = options.limits;
+    job->orientFirst = options.orientFirst;
     ResultChannel results;
     const auto started = std::chrono::steady_clock::now();
     greedyWorker(std::move(job), WorkerEnvironment{}, results);
@@ -117,6 +119,7 @@ void addClimbCommand(CLI::App& app, CliContext& context) {
     command->add_option("--seed", options->seed, "seed of the random generator");
     addReestimateOption(*command, options->reestimate);
     addSearchLimitOptions(*command, options->limits);
+    addOrientFirstOption(*command, options->orientFirst);
     command->add_option("-o,--output", options->out, "network file to write (.bn)")->required();
     command->callback(
         [&context, options] { runCommand(context, [&] { return climb(context, *options); }); });

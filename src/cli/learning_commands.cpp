@@ -49,6 +49,7 @@ struct RunOptions {
     std::string workerTimeout = "30s";
     std::string reestimate;
     SearchLimits limits;
+    bool orientFirst = false;
 };
 
 // "30s", "10m", "2h" or plain seconds.
@@ -141,6 +142,7 @@ bool driveLearning(CliContext& context, const RunOptions& options, RunMode mode,
     settings.seed = options.seed;
     settings.reestimation = chosenPolicy(options.reestimate);
     settings.limits = options.limits;
+    settings.orientFirst = options.orientFirst;
     if (mode == RunMode::GreedyLearning) {
         settings.checkpointInterval = parseDuration(options.checkpointEvery);
     }
@@ -336,6 +338,7 @@ void addLearningCommands(CLI::App& app, CliContext& context) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     addReestimateOption(*learn, options->reestimate);
+    addOrientFirstOption(*learn, options->orientFirst);
     learn->add_flag("--mpi", options->mpi,
                     "one run over the ranks of mpirun: rank 0 runs the controller and writes the "
                     "files, every other rank runs jobs on --threads threads");

@@ -43,4 +43,16 @@ void addSearchLimitOptions(CLI::App& command, SearchLimits& target) {
         ->check(CLI::Range(std::uint64_t{1}, kMaxNetworkCells));
 }
 
+void addOrientFirstOption(CLI::App& command, bool& target) {
+    command.add_flag(
+        "--orient-first", target,
+        "a climb under a prior other than 0 first climbs under prior 0 (one pseudo-count per "
+        "cell, which scores an edge differently in its two directions, so the data orient it), "
+        "then under its own prior from where that one ended; prior-0 climbs are unchanged. On "
+        "thousands of cases it ends higher and nearer the planted network. On few cases prior 0 "
+        "grows dense families: on 2000 genes x 128 cases a climb took 8 times as long, 3 times "
+        "the memory and ended lower with 50 % more edges; use --max-parents there (with 3 it "
+        "ended higher at 2.6 times the time). Off by default.");
+}
+
 }  // namespace quillmap

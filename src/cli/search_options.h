@@ -26,4 +26,8 @@ std::optional<ReestimationPolicy> chosenPolicy(const std::string& value);
 // parser.
 void addSearchLimitOptions(CLI::App& command, SearchLimits& target);
 
+// --orient-first: every greedy climb under a prior other than 0 climbs under prior 0 first,
+// then under its own prior from there. Off by default.
+void addOrientFirstOption(CLI::App& command, bool& target);
+
 }  // namespace quillmap

@@ -167,6 +167,7 @@ std::vector<std::uint8_t> encodeJob(std::uint64_t id, const SearchJob& job) {
     out.u32(kJobMagic);
     out.u64(id);
     writeJobFields(out, job);
+    out.u8(job.orientFirst ? 1 : 0);  // a job's own setting: results do not carry it
     return out.take();
 }
 
@@ -176,6 +177,7 @@ JobMessage decodeJob(const std::vector<std::uint8_t>& bytes) {
     JobMessage message;
     message.id = in.u64();
     message.job = readJobFields(in);
+    message.job->orientFirst = in.flag();
     in.expectEnd();
     return message;
 }

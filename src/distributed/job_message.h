@@ -36,7 +36,7 @@ struct ResultMessage {
 };
 
 // Kind, prior setting, random start, seed, bests by prior and the structures as node-id edge
-// lists with their scores.
+// lists with their scores; last, whether a greedy job orients first.
 std::vector<std::uint8_t> encodeJob(std::uint64_t id, const SearchJob& job);
 // Status, kind and, with the job, its kept structures, final structure, trace, bests, counts;
 // then the progress lines.

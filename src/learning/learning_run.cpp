@@ -122,6 +122,7 @@ void LearningRun::launch(std::unique_ptr<SearchJob> job) {
     job->seed = jobSeed(runSeed_, job->worker, job->prior, ordinal);
     job->reestimation = reestimation_;
     job->limits = settings_.limits;
+    job->orientFirst = settings_.orientFirst;
     ++ordinal;
     ++jobsLaunched_;
     ++running_;
@@ -228,7 +229,8 @@ StartOutcome LearningRun::start(const StartRequest& request) {
     environment_.outputFolder = folder;
     runfiles::prepareOutputFolder(folder, mode_, priors_, percentage_, prompter_);
     runfiles::writeRunSettings(folder, runSeed_, policyName(reestimation_), settings_.limits,
-                               baseNet_->caseTable ? baseNet_->caseTable->caseCount() : 0);
+                               baseNet_->caseTable ? baseNet_->caseTable->caseCount() : 0,
+                               settings_.orientFirst);
     if (imported) {
         // The prior folders may just have been emptied: put the imported networks back on
         // disk now rather than at the first checkpoint.

@@ -39,6 +39,9 @@ struct LearningSettings {
     std::optional<ReestimationPolicy> reestimation;
     // The parent limit and family cell cap of every structure the run makes.
     SearchLimits limits;
+    // Greedy jobs under a prior other than the per-cell one climb under the per-cell prior
+    // first (see greedyClimb). Off: the run as designed.
+    bool orientFirst = false;
 };
 
 // What the person pressing "Start" gives. An unset answer or folder is asked through the
@@ -117,6 +120,12 @@ class LearningRun {
     void setLimits(const SearchLimits& limits) {
         if (!started_) {
             settings_.limits = limits;
+        }
+    }
+    // Chooses whether greedy jobs climb under the per-cell prior first; only before Start.
+    void setOrientFirst(bool orientFirst) {
+        if (!started_) {
+            settings_.orientFirst = orientFirst;
         }
     }
     const CanvasNet& baseNet() const { return *baseNet_; }

@@ -93,7 +93,7 @@ std::filesystem::path runSettingsFile(const std::filesystem::path& run) {
 
 void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
                       std::string_view reestimation, const SearchLimits& limits,
-                      std::uint64_t cases) {
+                      std::uint64_t cases, bool orientFirst) {
     const std::optional<std::uint32_t> maxParents = limits.maxParents;
     progress_files::truncate(runSettingsFile(run));
     progress_files::append(
@@ -101,7 +101,8 @@ void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
         "seed\t" + std::to_string(seed) + "\nreestimate\t" + std::string(reestimation) +
             "\nmax-parents\t" +
             (maxParents ? std::to_string(*maxParents) : std::string("unlimited")) +
-            "\nmax-family-cells\t" + std::to_string(limits.familyCellCap(cases)) + "\n");
+            "\nmax-family-cells\t" + std::to_string(limits.familyCellCap(cases)) + "\n" +
+            (orientFirst ? "orient-first\tyes\n" : ""));
 }
 
 std::string bothGoodHeader(double fraction) {

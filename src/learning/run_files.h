@@ -36,11 +36,12 @@ void prepareOutputFolder(const std::filesystem::path& run, RunMode mode,
 
 // "~run.txt": what a run needs to be repeated, one "name<TAB>value" line each: the run seed
 // (every job's seed derives from it), the re-estimation policy, the parent limit ("unlimited"
-// when none) and the family cell cap in force for data of `cases` cases.
+// when none) and the family cell cap in force for data of `cases` cases; then, only when the
+// greedy jobs orient first, "orient-first<TAB>yes" (a run without it writes the file as before).
 std::filesystem::path runSettingsFile(const std::filesystem::path& run);
 void writeRunSettings(const std::filesystem::path& run, std::uint64_t seed,
                       std::string_view reestimation, const SearchLimits& limits,
-                      std::uint64_t cases);
+                      std::uint64_t cases, bool orientFirst);
 
 // The four header lines of "~bothgood.txt".
 std::string bothGoodHeader(double fraction);

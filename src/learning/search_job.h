@@ -40,6 +40,9 @@ struct SearchJob {
     ReestimationPolicy reestimation = ReestimationPolicy::EachMove;
     // The parent limit and family cell cap of the structures the job makes.
     SearchLimits limits;
+    // A greedy job under a prior other than kPerCellPrior climbs under kPerCellPrior first,
+    // then under its own prior from there (see greedyClimb).
+    bool orientFirst = false;
 
     // Out, for the command line: where the climb ended and how many moves it applied.
     std::optional<StoredNetwork> finalStructure;

@@ -1,7 +1,6 @@
 #include "learning/workers.h"
 
-#include "learning/each_move_climb.h"
-#include "learning/structural_em_climb.h"
+#include "learning/greedy_climb.h"
 #include "learning/worker_support.h"
 
 namespace quillmap {
@@ -15,12 +14,7 @@ void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& envir
         post(results, WorkerKind::Greedy, WorkerResult::Status::FailedBeforeWork, std::move(job));
         return;
     }
-    bool started = true;
-    if (job->reestimation == ReestimationPolicy::Converged && !scoresNeedNoParameters(*net)) {
-        structuralEmClimb(*job, environment, std::move(net));
-    } else {
-        started = eachMoveClimb(*job, environment, std::move(net));
-    }
+    const bool started = greedyClimb(*job, environment, std::move(net));
     // A climb that could not estimate a structure it reached failed, and says why.
     const WorkerResult::Status status = started && job->failure.empty()
                                             ? WorkerResult::Status::Finished

@@ -23,7 +23,8 @@ struct WorkerEnvironment {
 inline constexpr std::size_t kMostExactChanges = 48;
 
 // Each worker runs one job on its own copies of the job's network and posts exactly one result.
-// Hill climbing with structural EM from the network's structure (or a random one).
+// Hill climbing with structural EM from the network's structure (or a random one); see
+// greedyClimb.
 void greedyWorker(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment,
                   ResultChannel& results);
 // Scores every single-edge change of the one given structure.

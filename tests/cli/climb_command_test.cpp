@@ -62,6 +62,24 @@ TEST(ClimbCommand, ReestimationPolicies) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.bn"));
 }
 
+// A prior-5 climb that orients under prior 0 first saves a prior-5 network with the score it
+// reports.
+TEST(ClimbCommand, OrientFirst) {
+    testing::TempDir dir;
+    const std::string data = (examplesDir() / "expression_sample.txt").string();
+    ASSERT_EQ(runQuillmap({"new-network", "--data", data, "-o", "genes.bn"}, dir.path()).exitCode,
+              0);
+    const auto result =
+        runQuillmap({"climb", "--network", "genes.bn", "--data", data, "--prior", "5", "--seed",
+                     "3", "--orient-first", "-o", "climbed.bn"},
+                    dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto climbed = readNetworkFile(dir.path() / "climbed.bn");
+    EXPECT_EQ(climbed->priorSetting, 5);
+    const std::string score = result.out.substr(6, result.out.find('\n') - 6);
+    EXPECT_NEAR(climbed->currentScore, std::stod(score), 1e-6);
+}
+
 TEST(ClimbCommand, OrderAndBadInput) {
     testing::TempDir dir;
     const std::string data = (examplesDir() / "tiny.txt").string();

@@ -102,6 +102,21 @@ TEST(LearnCommand, ARunWithinItsTimeLimitLeavesACompleteFolder) {
     expectWellFormed(out, e.nodes);
 }
 
+// With --orient-first the settings file says so in a line of its own after the others.
+TEST(LearnCommand, OrientFirstIsRecordedWithTheRun) {
+    Example e("tiny.txt", 6);
+    const auto result = runQuillmap(e.learn({"--orient-first", "--jobs-per-prior", "2",
+                                             "--time-limit", "2s", "--seed", "1", "--threads",
+                                             "1"}),
+                                    e.dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const fs::path out = e.dir.path() / "out";
+    EXPECT_EQ(readFile(out / "~run.txt"),
+              "seed\t1\nreestimate\teach-move\nmax-parents\tunlimited\nmax-family-cells\t4096\n"
+              "orient-first\tyes\n");
+    expectWellFormed(out, e.nodes);
+}
+
 TEST(LearnCommand, SigtermStopsTheRunCleanly) {
     Example e("expression_sample.txt", 30);
     const fs::path out = e.dir.path() / "out";

@@ -86,6 +86,19 @@ TEST(JobMessage, AJobComesBackAsItWent) {
     EXPECT_TRUE(plain.job->bestByPrior.empty());
 }
 
+TEST(JobMessage, OrientFirstTravelsWithTheJob) {
+    for (bool orientFirst : {false, true}) {
+        SearchJob job = localChangeJob();
+        job.worker = WorkerKind::Greedy;
+        job.orientFirst = orientFirst;
+        const wire::JobMessage decoded = wire::decodeJob(wire::encodeJob(1, job));
+        EXPECT_EQ(decoded.job->orientFirst, orientFirst);
+        EXPECT_EQ(decoded.job->limits.maxParents, job.limits.maxParents);
+        ASSERT_EQ(decoded.job->stored.size(), 1u);
+        expectSameStructure(decoded.job->stored[0], job.stored[0]);
+    }
+}
+
 TEST(JobMessage, AResultComesBackWithItsLines) {
     const WorkerResult result = finishedGreedy();
     const wire::ResultMessage decoded = wire::decodeResult(wire::encodeResult(9, result, kLines));
@@ -159,17 +172,18 @@ TEST(JobMessage, EveryTruncationIsRefused) {
 
 // Offsets in the encoding of an empty unseeded greedy job: magic 4, id 8, kind 1, prior 4,
 // random start 1, re-estimation policy 1, parent limit 4, family cell cap 8, seed flag 1, best
-// count 4, structure count 4.
+// count 4, structure count 4, orient-first flag 1.
 constexpr std::size_t kKindAt = 12;
 constexpr std::size_t kRandomStartAt = 17;
 constexpr std::size_t kPolicyAt = 18;
 constexpr std::size_t kCellCapAt = 23;
 constexpr std::size_t kBestCountAt = 32;
 constexpr std::size_t kStoredCountAt = 36;
+constexpr std::size_t kOrientFirstAt = 40;
 
 TEST(JobMessage, CorruptFieldsAreRefused) {
     const std::vector<std::uint8_t> empty = wire::encodeJob(0, SearchJob{});
-    ASSERT_EQ(empty.size(), 40u);
+    ASSERT_EQ(empty.size(), 41u);
     struct Case {
         const char* what;
         std::size_t at;
@@ -185,6 +199,7 @@ TEST(JobMessage, CorruptFieldsAreRefused) {
              {"best count one", kBestCountAt, {1}},
              {"huge structure count", kStoredCountAt, {0xFF, 0xFF, 0xFF, 0xFF}},
              {"structure count one", kStoredCountAt, {1}},
+             {"orient-first flag", kOrientFirstAt, {2}},
          }) {
         std::vector<std::uint8_t> bytes = empty;
         std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + static_cast<long>(c.at));

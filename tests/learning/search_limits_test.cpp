@@ -8,24 +8,18 @@
 
 #include "learning/workers.h"
 #include "model/network_file.h"
+#include "support/most_parents.h"
 #include "support/random_network.h"
 
 namespace quillmap {
 namespace {
 
+using testing::mostParents;
+
 WorkerResult runJob(std::unique_ptr<SearchJob> job) {
     ResultChannel results;
     runWorker(std::move(job), WorkerEnvironment{}, results);
     return *results.waitUntil(std::chrono::steady_clock::now());
-}
-
-std::size_t mostParents(const StoredNetwork& structure) {
-    std::map<ElementId, std::size_t> parents;
-    std::size_t most = 0;
-    for (const auto& [from, to] : structure.edges()) {
-        most = std::max(most, ++parents[to]);
-    }
-    return most;
 }
 
 // The cells of the largest family table of the structure over the network's nodes.

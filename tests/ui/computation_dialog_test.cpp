@@ -2,6 +2,7 @@
 // invalid numbers, the output folder against the command-line tool's, Cancel in the middle,
 // the live chart, and the dialog behind the canvas's learning seam.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QImage>
@@ -286,6 +287,30 @@ class ComputationDialogTest : public QObject {
         const std::string settings = quillmap::testing::readFile(out / "~run.txt");
         QVERIFY2(settings.find("reestimate\tconverged\nmax-parents\t2\nmax-family-cells\t3000\n") !=
                      std::string::npos,
+                 settings.c_str());
+    }
+
+    // The orient-first box starts off; checked at Start, the run's greedy jobs orient first and
+    // its settings file says so; it is locked from Start on and absent from randomization.
+    void orientFirstReachesTheRun() {
+        TempDir dir;
+        BoundNetwork bound(saveTinyNetwork(dir));
+        RecordingPrompter prompter;
+        const fs::path out = dir.path() / "run";
+        fs::create_directory(out);
+        ComputationDialog random(bound.net(), RunMode::Randomization, prompter, quickOptions(out));
+        QVERIFY(random.orientFirstBox()->isHidden());
+        ComputationDialog dialog(bound.net(), RunMode::GreedyLearning, prompter,
+                                 quickOptions(out));
+        dialog.show();
+        QVERIFY(!dialog.orientFirstBox()->isChecked());
+        dialog.orientFirstBox()->setChecked(true);
+        dialog.startWith(QStringLiteral("10"));
+        QVERIFY(dialog.run().started());
+        QVERIFY(dialog.run().settings().orientFirst);
+        QVERIFY(!dialog.orientFirstBox()->isEnabled());
+        const std::string settings = quillmap::testing::readFile(out / "~run.txt");
+        QVERIFY2(settings.ends_with("\norient-first\tyes\n"),
                  settings.c_str());
     }
 

@@ -1,5 +1,6 @@
 #include "ui/dialogs/computation_dialog.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QComboBox>
@@ -128,6 +129,17 @@ ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Pro
     maxFamilyCellsBox_->setToolTip(QStringLiteral(
         "No gene's table (its states times its parents' states) may pass this many cells; "
         "such families are never tried. By default twice the number of cases, at least 4096."));
+    orientFirstBox_ = new QCheckBox(QStringLiteral("Orient edges under prior 0 first"));
+    orientFirstBox_->setObjectName(QStringLiteral("orientFirst"));
+    orientFirstBox_->setChecked(options_.settings.orientFirst);
+    orientFirstBox_->setToolTip(QStringLiteral(
+        "Each greedy climb under prior 5 first climbs under prior 0 (one pseudo-count per cell, "
+        "which scores an edge differently in its two directions, so the data orient it), then "
+        "under prior 5 from there. On few cases (such as 128) set a parent limit with it: "
+        "prior 0 grows dense families there."));
+    if (mode == RunMode::Randomization) {
+        orientFirstBox_->hide();
+    }
 
     auto* top = new QGridLayout;
     top->addWidget(definition, 0, 0);
@@ -139,10 +151,11 @@ ComputationDialog::ComputationDialog(const CanvasNet& network, RunMode mode, Pro
     top->addWidget(maxParentsBox_, 2, 1);
     top->addWidget(maxFamilyCellsCaption, 3, 0);
     top->addWidget(maxFamilyCellsBox_, 3, 1);
-    top->addWidget(iterations, 4, 0);
-    top->addWidget(statusLabel_, 4, 1);
-    top->addWidget(maxReachedLabel_, 5, 0);
-    top->addWidget(maxReachedCaption_, 5, 1);
+    top->addWidget(orientFirstBox_, 4, 0, 1, 2);
+    top->addWidget(iterations, 5, 0);
+    top->addWidget(statusLabel_, 5, 1);
+    top->addWidget(maxReachedLabel_, 6, 0);
+    top->addWidget(maxReachedCaption_, 6, 1);
     top->setColumnStretch(4, 1);
 
     phaseLabel_ = new QLabel;
@@ -213,6 +226,7 @@ void ComputationDialog::pressStart() {
         limits.maxFamilyCells = static_cast<std::uint64_t>(cells);
     }
     run_->setLimits(limits);
+    run_->setOrientFirst(orientFirstBox_->isChecked());
     StartRequest request;
     request.typedNumber = toStdString(numberEdit_->text());
     request.continuePreviousWork = options_.continuePreviousWork;
@@ -297,6 +311,7 @@ void ComputationDialog::updateView() {
     reestimationBox_->setEnabled(controls_->startEnabled());
     maxParentsBox_->setEnabled(controls_->startEnabled());
     maxFamilyCellsBox_->setEnabled(controls_->startEnabled());
+    orientFirstBox_->setEnabled(controls_->startEnabled());
 }
 
 void ComputationDialog::updateLiveView() {

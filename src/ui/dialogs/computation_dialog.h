@@ -18,6 +18,7 @@
 #include "learning/run_controls.h"
 #include "learning/worker_threads.h"
 
+class QCheckBox;
 class QComboBox;
 class QSpinBox;
 class QLabel;
@@ -72,6 +73,8 @@ class ComputationDialog : public QDialog {
     // The most parents per gene; 0 is "unlimited".
     QSpinBox* maxParentsBox() const { return maxParentsBox_; }
     QSpinBox* maxFamilyCellsBox() const { return maxFamilyCellsBox_; }
+    // Greedy climbs under prior 5 climb under prior 0 first (greedy learning).
+    QCheckBox* orientFirstBox() const { return orientFirstBox_; }
     QPushButton* startButton() const { return startButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* statusLabel() const { return statusLabel_; }
@@ -112,6 +115,7 @@ class ComputationDialog : public QDialog {
     QComboBox* reestimationBox_ = nullptr;
     QSpinBox* maxParentsBox_ = nullptr;
     QSpinBox* maxFamilyCellsBox_ = nullptr;
+    QCheckBox* orientFirstBox_ = nullptr;
     QLabel* percentLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* maxReachedLabel_ = nullptr;

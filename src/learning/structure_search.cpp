@@ -306,6 +306,43 @@ std::optional<double> StructureSearch::reversalDelta(const BnNode& from, const B
     return childDelta + (*after - *before);
 }
 
+void StructureSearch::offerReversal(BnNode& from, BnNode& to, double childDelta) {
+    if (from.noParents() || to.noChildren() || atParentLimit(from) ||
+        forbids(from, to, MoveKind::ReverseEdge)) {
+        return;
+    }
+    if (reversalClosesCycle(from, to)) {
+        reverseBlocked_.add(from.id(), to.id());
+        return;
+    }
+    if (const std::optional<double> delta = reversalDelta(from, to, childDelta)) {
+        offer({from.id(), to.id(), MoveKind::ReverseEdge, *delta});
+    }
+}
+
+void StructureSearch::offerOutEdgeReversals(ElementId fromId, ElementId evaluatedId) {
+    BnNode* from = net_.findBnNode(fromId);
+    if (from == nullptr) {
+        return;
+    }
+    for (const GraphEdge* edge : from->outList()) {
+        const ElementId childId = edge->to()->id();
+        BnNode* child = net_.findBnNode(childId);
+        if (child == nullptr || childId == evaluatedId || child->noParents() ||
+            forbids(*from, *child, MoveKind::DeleteEdge)) {
+            continue;  // evaluated as a child already, or never offered by an evaluation
+        }
+        std::vector<ElementId> parents = parentIds(*child);
+        const std::optional<double> current = familyScore(childId, parents);
+        std::erase(parents, fromId);
+        const std::optional<double> removed =
+            current ? familyScore(childId, parents) : std::nullopt;
+        if (removed) {
+            offerReversal(*from, *child, *removed - *current);
+        }
+    }
+}
+
 void StructureSearch::evaluateNode(ElementId childId) {
     BnNode* child = net_.findBnNode(childId);
     if (child == nullptr || child->noParents()) {
@@ -345,17 +382,7 @@ void StructureSearch::evaluateNode(ElementId childId) {
             }
             const double childDelta = *removed - *current;
             offer({mId, childId, MoveKind::DeleteEdge, childDelta});
-            if (m->noParents() || child->noChildren() || atParentLimit(*m) ||
-                forbids(*m, *child, MoveKind::ReverseEdge)) {
-                continue;
-            }
-            if (reversalClosesCycle(*m, *child)) {
-                reverseBlocked_.add(mId, childId);
-                continue;
-            }
-            if (const std::optional<double> delta = reversalDelta(*m, *child, childDelta)) {
-                offer({mId, childId, MoveKind::ReverseEdge, *delta});
-            }
+            offerReversal(*m, *child, childDelta);
             continue;
         }
         if (m->noChildren() || childFull || forbids(*m, *child, MoveKind::AddEdge)) {
@@ -422,6 +449,13 @@ bool StructureSearch::refreshAfterMove(const Move& move) {
     evaluateNode(move.toId);
     if (reversal) {
         evaluateNode(move.fromId);
+    }
+    // The reversals of the changed families' out-edges left the heap with them (their deltas
+    // hold the family that gains a parent); without them a climb could end with an improving
+    // reversal never offered again.
+    offerOutEdgeReversals(move.toId, reversal ? move.fromId : move.toId);
+    if (reversal) {
+        offerOutEdgeReversals(move.fromId, move.toId);
     }
     // Adding an edge only makes more nodes reachable: no blocked addition can become free.
     if (move.kind != MoveKind::AddEdge) {

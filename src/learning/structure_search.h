@@ -79,7 +79,8 @@ class StructureSearch {
     // false when stopped (or without a valid prior).
     bool evaluateAll(const StopFlag& stop, unsigned abortLevel);
     // Brings the heap up to date after move was applied: drops the moves of the changed
-    // families, evaluates them again and re-tests the blocked pairs.
+    // families (their own and the reversals of their out-edges), offers them again and
+    // re-tests the blocked pairs.
     bool refreshAfterMove(const Move& move);
     // When every family score is parameter-free (complete data), a re-estimation changes no
     // score, and the heap needs only what a full evaluation would add to it or take from it:
@@ -170,6 +171,12 @@ class StructureSearch {
     void retestBlockedAdditions(ElementId fromId);
     std::vector<ElementId> parentIds(const BnNode& node) const;
     std::optional<double> reversalDelta(const BnNode& from, const BnNode& to, double childDelta);
+    // Offers reversing from -> to (childDelta: the change of to's family without from), or
+    // records it as blocked while it would close a cycle.
+    void offerReversal(BnNode& from, BnNode& to, double childDelta);
+    // Offers again the reversals of fromId's out-edges, except the one into evaluatedId (whose
+    // evaluation offered it).
+    void offerOutEdgeReversals(ElementId fromId, ElementId evaluatedId);
     GraphEdge* edgeBetween(const BnNode& from, const BnNode& to) const;
     CanvasEdge* addTrialEdge(BnNode& from, BnNode& to);
     ApplyResult reestimationNeed(const BnNode& child, const BnNode* skip,

@@ -156,6 +156,33 @@ class ReferenceSearch {
         if (reversal) {
             evaluateNode(move.fromId);
         }
+        // The reversals of the changed nodes' out-edges into nodes not evaluated above: their
+        // deltas hold the changed family.
+        std::vector<ElementId> changedIds{move.toId};
+        if (reversal) {
+            changedIds.push_back(move.fromId);
+        }
+        for (ElementId id : changedIds) {
+            BnNode& from = *net_.findBnNode(id);
+            for (GraphEdge* edge : from.outList()) {
+                BnNode& child = *net_.findBnNode(edge->to()->id());
+                if (changed(child.id()) || child.noParents() || from.noParents() ||
+                    child.noChildren() || order_.forbids(from, child, MoveKind::DeleteEdge) ||
+                    order_.forbids(from, child, MoveKind::ReverseEdge)) {
+                    continue;
+                }
+                if (reachable(net_, from, edge)[child.id()]) {
+                    addPair(reverseBlocked_, from.id(), child.id());
+                    continue;
+                }
+                std::vector<ElementId> parents = parentIds(child);
+                const auto before = score(child.id(), parents);
+                std::erase(parents, from.id());
+                const auto without = score(child.id(), parents);
+                heap_.push_back({from.id(), child.id(), MoveKind::ReverseEdge,
+                                 *reversalDelta(from, child, *without - *before)});
+            }
+        }
         std::erase_if(addBlocked_, [&](const auto& pair) {
             BnNode& from = *net_.findBnNode(pair.first);
             BnNode& to = *net_.findBnNode(pair.second);

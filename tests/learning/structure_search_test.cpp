@@ -181,6 +181,7 @@ TEST(StructureSearch, IncrementalDeltasMatchFullRescoring) {
 // structure finds, with the same deltas. The whole heap is kept (not only improving moves), so
 // that many of its moves turn stale as cycles open and close.
 TEST(StructureSearch, RefreshWithoutReestimationEqualsAFullEvaluation) {
+    std::size_t rejectedCount = 0;
     for (unsigned seed = 1; seed <= 6; ++seed) {
         auto net = searchable(seed, 9, 80);
         net->deleteAllEdges();
@@ -190,7 +191,6 @@ TEST(StructureSearch, RefreshWithoutReestimationEqualsAFullEvaluation) {
         seedThreadRandom(seed);
         Search s(*net);
         ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
-        std::size_t rejectedCount = 0;
         for (int round = 0; round < 4; ++round) {
             std::vector<ElementId> changed;
             std::vector<Move> rejected;
@@ -232,11 +232,52 @@ TEST(StructureSearch, RefreshWithoutReestimationEqualsAFullEvaluation) {
                 EXPECT_NEAR(actual[i].delta, expected[i].delta, 1e-9);
             }
         }
-        // The heap moves picked at random include inadmissible ones in some seed.
-        if (seed == 6) {
-            EXPECT_GT(rejectedCount, 0u);
+    }
+    // The heap moves picked at random include inadmissible ones.
+    EXPECT_GT(rejectedCount, 0u);
+}
+
+// A climb ends when its heap holds no improving move, so after every refresh the heap must
+// hold every admissible move a fresh evaluation of the same structure finds, with its delta
+// (it may hold stale moves besides, which applying rejects). A climb from a non-empty start
+// once ended with an improving reversal missing: a move into the edge's tail dropped the
+// reversals of that node's out-edges and never offered them again.
+TEST(StructureSearch, AfterEveryRefreshTheHeapHoldsEveryMoveAFreshEvaluationFinds) {
+    std::size_t reversalsChecked = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        auto net = searchable(seed, 9, 200);  // starts at its own (random) structure
+        for (BnNode* node : net->bnNodes()) {
+            ASSERT_TRUE(node->rebuildTables());
+        }
+        seedThreadRandom(seed);
+        Search s(*net);
+        ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+        for (int step = 0; step < 12 && !s.search.heap().empty(); ++step) {
+            const Move move = s.search.heap().pop();
+            if (s.search.applyMove(move) == ApplyResult::Rejected) {
+                continue;
+            }
+            s.search.refreshAfterMove(move);
+
+            std::vector<Move> held;
+            s.search.heap().forEach([&held](const Move& m) { held.push_back(m); });
+            Search fresh(*net);
+            ASSERT_TRUE(fresh.search.evaluateAll(neverStops(), kNeverAbort));
+            for (const Move& expected : drain(fresh.search.heap())) {
+                const auto found = std::find_if(held.begin(), held.end(), [&](const Move& m) {
+                    return m.kind == expected.kind && m.fromId == expected.fromId &&
+                           m.toId == expected.toId;
+                });
+                ASSERT_NE(found, held.end())
+                    << "seed " << seed << " step " << step << " kind "
+                    << static_cast<int>(expected.kind) << " " << expected.fromId << "->"
+                    << expected.toId;
+                EXPECT_NEAR(found->delta, expected.delta, 1e-9);
+                reversalsChecked += expected.kind == MoveKind::ReverseEdge ? 1 : 0;
+            }
         }
     }
+    EXPECT_GT(reversalsChecked, 100u);
 }
 
 // The counted-cases score against the score of the counted table: bit for bit where the table

@@ -171,7 +171,7 @@ bool AveragedDocument::save(const std::filesystem::path& path) {
 }
 
 bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder,
-                                          const ProgressSink& progress, const StopFlag& stop) {
+                                          const ProgressSink& progress, const Cancellation& stop) {
     const std::vector<std::filesystem::path> files = listFiles(folder, "", ".bn");
     if (files.empty()) {
         prompter_.message(Severity::Error, kNoNetworkFiles);
@@ -305,7 +305,7 @@ bool AveragedDocument::importAverageNetworkFrom(const std::filesystem::path& pat
 }
 
 bool AveragedDocument::switchPrior(PriorSetting prior, const ProgressSink& progress,
-                                   const StopFlag& stop) {
+                                   const Cancellation& stop) {
     if (!reference_ || prior < 0 ||
         (prior == reference_->priorSetting && isScoreSet(reference_->currentScore))) {
         return false;
@@ -342,13 +342,13 @@ bool AveragedDocument::switchPrior(PriorSetting prior, const ProgressSink& progr
             applyStoredNetwork(*work, structure);
             work->invalidateScore();
             try {
-                reestimate(*work, stop);
+                reestimate(*work, {}, stop);
             } catch (const UserError&) {
                 // The store keeps every network and its scores as they were.
                 putBack();
                 throw;
             }
-            if (stop.level() != 0) {
+            if (stop.requested()) {
                 putBack();
                 return false;
             }

@@ -15,15 +15,15 @@ namespace quillmap {
 namespace {
 
 // Scores the structure now installed on the reference on its data.
-bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior, const StopFlag& stop) {
+bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior, const Cancellation& stop) {
     // Scores from earlier data would otherwise be taken for new ones.
     reference.invalidateAllScores();
     if (selectedPrior != kPriorUnset) {
-        return reestimate(reference, stop);
+        return reestimate(reference, {}, stop);
     }
     for (PriorSetting prior : {0, 5}) {
         reference.setPrior(prior);
-        if (!reestimate(reference, stop)) {
+        if (!reestimate(reference, {}, stop)) {
             return false;
         }
     }
@@ -38,7 +38,7 @@ bool canReEvaluate(const AveragedDocument& document) {
 }
 
 bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath,
-                        const ProgressSink& progress, const StopFlag& stop) {
+                        const ProgressSink& progress, const Cancellation& stop) {
     CanvasNet* reference = document.reference();
     if (!canReEvaluate(document) || dataPath.empty()) {
         return false;
@@ -82,7 +82,7 @@ bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path&
         } catch (const UserError& error) {
             failure = error.what();
         }
-        if (stop.level() != 0) {
+        if (stop.requested()) {
             return stopped();
         }
         if (!estimated) {

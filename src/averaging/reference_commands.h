@@ -23,7 +23,8 @@ bool canReEvaluate(const AveragedDocument& document);
 // during an estimation, gives false with the store and the reference's structure as they were
 // (the new data stay bound).
 bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath,
-                        const ProgressSink& progress = {}, const StopFlag& stop = neverStops());
+                        const ProgressSink& progress = {},
+                        const Cancellation& stop = neverCancelled());
 
 // "Add Partial Order" needs a reference without partial-order pairs and an averaged network.
 bool canAddPartialOrder(const AveragedDocument& document);

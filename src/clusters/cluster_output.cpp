@@ -152,7 +152,7 @@ std::string clusteringBase(const std::filesystem::path& tablePath, Distance dist
 
 bool writeRowClustering(const std::string& base, const CdtLabels& labels,
                         const ExpressionMatrix& matrix, Distance distance, Linkage linkage,
-                        const ProgressSink& progress, const StopFlag& stop) {
+                        const ProgressSink& progress, const Cancellation& stop) {
     std::vector<ClusterJoin> joins;
     if (!clusterRows(matrix, distance, linkage, joins, progress, stop)) {
         return false;
@@ -171,7 +171,7 @@ bool writeRowClustering(const std::string& base, const CdtLabels& labels,
 }
 
 bool clusterDataSet(const DataSet& data, const std::string& base, Distance distance,
-                    Linkage linkage, const ProgressSink& progress, const StopFlag& stop) {
+                    Linkage linkage, const ProgressSink& progress, const Cancellation& stop) {
     return writeRowClustering(base, cdtLabelsOf(data), expressionMatrixOf(data), distance, linkage,
                               progress, stop);
 }

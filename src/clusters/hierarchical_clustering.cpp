@@ -155,13 +155,13 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 std::vector<ClusterJoin> clusterRows(const ExpressionMatrix& matrix, Distance distance,
                                      Linkage linkage) {
     std::vector<ClusterJoin> joins;
-    clusterRows(matrix, distance, linkage, joins, {}, neverStops());
+    clusterRows(matrix, distance, linkage, joins, {}, neverCancelled());
     return joins;
 }
 
 bool clusterRows(const ExpressionMatrix& matrix, Distance distance, Linkage linkage,
                  std::vector<ClusterJoin>& joins, const ProgressSink& progress,
-                 const StopFlag& stop) {
+                 const Cancellation& stop) {
     const std::size_t n = matrix.rows;
     if (matrix.values.size() != n * matrix.columns || matrix.present.size() != n * matrix.columns) {
         throw std::invalid_argument("expression matrix of the wrong size");

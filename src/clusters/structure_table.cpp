@@ -137,7 +137,7 @@ void structureTableMatrix(const BayesNet& reference,
 
 bool clusterStructureTable(const AveragedDocument& document, const std::string& base,
                            Distance distance, Linkage linkage, const ProgressSink& progress,
-                           const StopFlag& stop) {
+                           const Cancellation& stop) {
     const CanvasNet* reference = document.reference();
     if (reference == nullptr) {
         throw UserError("The averaged network has no stored networks");

@@ -5,6 +5,7 @@
 #include "common/log_gamma.h"
 #include "inference/em.h"
 #include "inference/family_score.h"
+#include "support/cancel_at_report.h"
 #include "support/random_network.h"
 
 namespace quillmap {
@@ -116,6 +117,27 @@ TEST(Em, NothingToDoAndStopping) {
     EXPECT_DOUBLE_EQ((*x->tables.workingCpd)[0], 0.5);
     EXPECT_FALSE(isScoreSet(net.currentScore));
     EXPECT_TRUE(runEm(net, nullptr, {}, neverCancelled()));  // a caller that must not stop
+}
+
+// A cancel heard in EM's report after an E-step ends the run there, unscored: the token is the
+// only way to stop it.
+TEST(Em, ACancelRequestedWhileReportingEndsTheRun) {
+    BayesNet net;
+    addStateNode(net, "X", 2);
+    bindCodes(net, {{1, 1, 2}});
+    net.setPrior(0);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> heard;
+    testing::CancelAtReport cancel(0);
+    EmReport report;
+    EXPECT_FALSE(runEm(net, &report, cancel.sink([&](const ProgressStep& step) {
+        EXPECT_EQ(step.phase, kEstimatingPhase);
+        heard.emplace_back(step.done, step.total);
+    }), cancel.token()));
+    EXPECT_EQ(heard, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{3, 3}}));
+    EXPECT_EQ(report.iterations, 1);
+    EXPECT_TRUE(report.interrupted);
+    EXPECT_TRUE(report.failure.empty());
+    EXPECT_FALSE(isScoreSet(net.currentScore));
 }
 
 TEST(Em, ScoreUnderPriorUsesTheCacheBeforeRunningEm) {

@@ -85,7 +85,7 @@ class AveragedDocument {
     // the average was rebuilt. Each file read is reported to progress ("importing networks");
     // a stop asked for there ends the import as Abort does.
     bool importNetworksFrom(const std::filesystem::path& folder, const ProgressSink& progress = {},
-                            const Cancellation& stop = neverCancelled());
+                            const Cancellation& cancel = neverCancelled());
 
     // "Import &another average network": merges the stored networks of another ".matrix" file
     // over the same nodes and rebuilds the average. Needs a non-empty store.
@@ -101,7 +101,7 @@ class AveragedDocument {
     // during an estimation, gives false with the store, the average and the reference's prior
     // as they were (data the user bound for the re-scoring stay bound).
     bool switchPrior(PriorSetting prior, const ProgressSink& progress = {},
-                     const Cancellation& stop = neverCancelled());
+                     const Cancellation& cancel = neverCancelled());
 
   private:
     void setSelectedPrior(PriorSetting prior);

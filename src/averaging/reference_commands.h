@@ -24,7 +24,7 @@ bool canReEvaluate(const AveragedDocument& document);
 // (the new data stay bound).
 bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath,
                         const ProgressSink& progress = {},
-                        const Cancellation& stop = neverCancelled());
+                        const Cancellation& cancel = neverCancelled());
 
 // "Add Partial Order" needs a reference without partial-order pairs and an averaged network.
 bool canAddPartialOrder(const AveragedDocument& document);

@@ -154,13 +154,13 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCases() {
 
 NetworkDocument::EstimateResult NetworkDocument::estimate(BayesNet& net,
                                                           const ProgressSink& progress,
-                                                          const Cancellation& stop) {
+                                                          const Cancellation& cancel) {
     estimationFailure_.clear();
-    if (!keepGoing(progress, stop, estimationBegins(net))) {
+    if (!keepGoing(progress, cancel, estimationBegins(net))) {
         return EstimateResult::Cancelled;
     }
     try {
-        return reestimate(net, progress, stop) ? EstimateResult::Done : EstimateResult::Cancelled;
+        return reestimate(net, progress, cancel) ? EstimateResult::Done : EstimateResult::Cancelled;
     } catch (const UserError& error) {
         estimationFailure_ = error.what();
         return EstimateResult::Failed;
@@ -169,8 +169,8 @@ NetworkDocument::EstimateResult NetworkDocument::estimate(BayesNet& net,
 
 NetworkDocument::LoadResult NetworkDocument::estimateLoadedData(const ScoreState& before,
                                                                 const ProgressSink& progress,
-                                                                const Cancellation& stop) {
-    const EstimateResult estimated = estimate(*network_, progress, stop);
+                                                                const Cancellation& cancel) {
+    const EstimateResult estimated = estimate(*network_, progress, cancel);
     if (estimated != EstimateResult::Done) {
         purgeData(*network_);
         if (estimated == EstimateResult::Cancelled) {
@@ -186,7 +186,7 @@ NetworkDocument::LoadResult NetworkDocument::estimateLoadedData(const ScoreState
 
 NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesystem::path& path,
                                                                const ProgressSink& progress,
-                                                               const Cancellation& stop) {
+                                                               const Cancellation& cancel) {
     if (!canLoadData()) {
         return LoadResult::NotLoaded;
     }
@@ -203,8 +203,8 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesy
         extension = "txt";
     }
     try {
-        if (!loadData(*network_, path, extension, prompter_, progress, stop)) {
-            if (stop.requested()) {
+        if (!loadData(*network_, path, extension, prompter_, progress, cancel)) {
+            if (cancel.requested()) {
                 before.restore(*network_);
                 return LoadResult::Cancelled;
             }
@@ -215,7 +215,7 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesy
         prompter_.message(Severity::Error, error.what());
         return LoadResult::NotLoaded;
     }
-    return estimateLoadedData(before, progress, stop);
+    return estimateLoadedData(before, progress, cancel);
 }
 
 bool NetworkDocument::viewDataCases(TextViewer& viewer, const std::filesystem::path& folder) {
@@ -282,8 +282,8 @@ bool NetworkDocument::runEstimation(const EstimationRunner& runner, bool fromCan
         return false;
     }
     const EstimateResult result =
-        runner([&](const ProgressSink& progress, const Cancellation& stop) {
-            return estimate(*copy, progress, stop);
+        runner([&](const ProgressSink& progress, const Cancellation& cancel) {
+            return estimate(*copy, progress, cancel);
         });
     if (result == EstimateResult::Cancelled) {
         return false;

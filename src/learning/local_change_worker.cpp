@@ -79,7 +79,7 @@ void keepBestRunningChanges(std::vector<StoredNetwork>& kept, std::vector<char>&
 // always stays. After a stop the changes without an exact score are dropped. False when an
 // estimation failed (the job keeps the reason).
 bool exactScoresForKept(SearchJob& job, const BayesNet& net, std::vector<StoredNetwork>& kept,
-                        std::vector<char>& exact, double& best, const Cancellation& stop) {
+                        std::vector<char>& exact, double& best, const Cancellation& cancel) {
     const PriorSetting prior = job.prior;
     keepBestRunningChanges(kept, exact, prior, kMostExactChanges);
     std::vector<std::size_t> order;
@@ -93,13 +93,13 @@ bool exactScoresForKept(SearchJob& job, const BayesNet& net, std::vector<StoredN
     });
     std::unique_ptr<BayesNet> scratch;
     for (std::size_t i : order) {
-        if (stop.requested() || !withinKeepWindow(kept[i].scoreFor(prior), best)) {
+        if (cancel.requested() || !withinKeepWindow(kept[i].scoreFor(prior), best)) {
             continue;
         }
         if (!scratch && !(scratch = copyOf(net))) {
             continue;
         }
-        const std::optional<double> score = exactScore(job, *scratch, kept[i], stop);
+        const std::optional<double> score = exactScore(job, *scratch, kept[i], cancel);
         if (!score) {
             if (!job.failure.empty()) {
                 return false;

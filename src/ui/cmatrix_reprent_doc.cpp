@@ -110,22 +110,22 @@ bool CMatrixReprentDoc::runWithoutInterruption(const QString& label,
 
 bool CMatrixReprentDoc::importNetworksFrom(QWidget* parent, const std::filesystem::path& folder) {
     return runLong(parent, QStringLiteral("Importing networks..."),
-                   [this, folder](const ProgressSink& progress, const Cancellation& stop) {
-                       return document_.importNetworksFrom(folder, progress, stop);
+                   [this, folder](const ProgressSink& progress, const Cancellation& cancel) {
+                       return document_.importNetworksFrom(folder, progress, cancel);
                    });
 }
 
 bool CMatrixReprentDoc::switchPrior(QWidget* parent, PriorSetting prior) {
     return runLong(parent, QStringLiteral("Re-scoring networks..."),
-                   [this, prior](const ProgressSink& progress, const Cancellation& stop) {
-                       return document_.switchPrior(prior, progress, stop);
+                   [this, prior](const ProgressSink& progress, const Cancellation& cancel) {
+                       return document_.switchPrior(prior, progress, cancel);
                    });
 }
 
 bool CMatrixReprentDoc::reEvaluateWithData(QWidget* parent, const std::filesystem::path& dataPath) {
     return runLong(parent, QStringLiteral("Re-scoring networks..."),
-                   [this, dataPath](const ProgressSink& progress, const Cancellation& stop) {
-                       return quillmap::reEvaluateWithData(document_, dataPath, progress, stop);
+                   [this, dataPath](const ProgressSink& progress, const Cancellation& cancel) {
+                       return quillmap::reEvaluateWithData(document_, dataPath, progress, cancel);
                    });
 }
 

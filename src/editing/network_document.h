@@ -51,8 +51,8 @@ class NetworkDocument {
     // "&TAB delimitated text file": a data file chosen by the user (or given), bound and
     // estimated. With prior unset, the prior becomes 0 first. When EM fails the data are
     // purged again (without a message: callers show estimationFailure()).
-    // Reading, binding and the estimation report to progress; a stop asked for there gives
-    // Cancelled with the document as it was.
+    // Reading, binding and the estimation report to progress; a cancel requested meanwhile
+    // gives Cancelled with the document as it was.
     enum class LoadResult { Loaded, NotLoaded, EstimationFailed, Cancelled };
     // Why the last estimation failed, worded for the user.
     const std::string& estimationFailure() const { return estimationFailure_; }

@@ -57,7 +57,7 @@ void BM_RunEm(benchmark::State& state) {
         net->invalidateScore();
         state.ResumeTiming();
         EmReport report;
-        runEm(*net, neverStops(), kNeverAbort, &report);
+        runEm(*net, &report);
         iterations = report.iterations;
     }
     state.counters["iterations"] = iterations;
@@ -84,7 +84,7 @@ void BM_EmOfAPlantedNetworkWithMissingValues(benchmark::State& state) {
         state.ResumeTiming();
         const auto started = std::chrono::steady_clock::now();
         EmReport report;
-        if (!runEm(*net, neverStops(), kNeverAbort, &report)) {
+        if (!runEm(*net, &report)) {
             state.SkipWithError(report.failure.c_str());
             return;
         }

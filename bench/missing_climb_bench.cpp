@@ -79,7 +79,7 @@ void BM_FullEvaluation(benchmark::State& state) {
         StructureSearch search(*net);
         search.setImprovingMovesOnly(true);
         search.useStatsNet(statsNet);
-        search.evaluateAll(neverStops(), kWorkerAbort);
+        search.evaluateAll(neverCancelled());
         families = search.familyScoresComputed();
     }
     state.counters["family_scores"] = static_cast<double>(families);

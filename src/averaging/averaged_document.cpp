@@ -171,7 +171,7 @@ bool AveragedDocument::save(const std::filesystem::path& path) {
 }
 
 bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder,
-                                          const ProgressSink& progress, const StopFlag& stop) {
+                                          const ProgressSink& progress, const Cancellation& cancel) {
     const std::vector<std::filesystem::path> files = listFiles(folder, "", ".bn");
     if (files.empty()) {
         prompter_.message(Severity::Error, kNoNetworkFiles);
@@ -196,7 +196,7 @@ bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder,
     };
     std::size_t i = 0;
     while (i < files.size()) {
-        if (!keepGoing(progress, stop, {kImportingPhase, i, files.size()})) {
+        if (!keepGoing(progress, cancel, {kImportingPhase, i, files.size()})) {
             return abort();
         }
         const std::filesystem::path& file = files[i];
@@ -252,7 +252,7 @@ bool AveragedDocument::importNetworksFrom(const std::filesystem::path& folder,
         }
         ++i;
     }
-    if (!keepGoing(progress, stop, {kImportingPhase, files.size(), files.size()})) {
+    if (!keepGoing(progress, cancel, {kImportingPhase, files.size(), files.size()})) {
         return abort();
     }
     mergeIntoStore(incoming, store_, bestScore_, selectedPrior());
@@ -305,7 +305,7 @@ bool AveragedDocument::importAverageNetworkFrom(const std::filesystem::path& pat
 }
 
 bool AveragedDocument::switchPrior(PriorSetting prior, const ProgressSink& progress,
-                                   const StopFlag& stop) {
+                                   const Cancellation& cancel) {
     if (!reference_ || prior < 0 ||
         (prior == reference_->priorSetting && isScoreSet(reference_->currentScore))) {
         return false;
@@ -326,7 +326,7 @@ bool AveragedDocument::switchPrior(PriorSetting prior, const ProgressSink& progr
     std::unique_ptr<CanvasNet> work;
     const StoredNetwork* lastEstimated = nullptr;
     for (const std::unique_ptr<StoredNetwork>& entry : entries) {
-        if (!keepGoing(progress, stop, {kRescoringPhase, scores.size(), entries.size()})) {
+        if (!keepGoing(progress, cancel, {kRescoringPhase, scores.size(), entries.size()})) {
             putBack();
             return false;
         }
@@ -342,13 +342,13 @@ bool AveragedDocument::switchPrior(PriorSetting prior, const ProgressSink& progr
             applyStoredNetwork(*work, structure);
             work->invalidateScore();
             try {
-                reestimate(*work, stop);
+                reestimate(*work, {}, cancel);
             } catch (const UserError&) {
                 // The store keeps every network and its scores as they were.
                 putBack();
                 throw;
             }
-            if (stop.level() != 0) {
+            if (cancel.requested()) {
                 putBack();
                 return false;
             }
@@ -357,7 +357,7 @@ bool AveragedDocument::switchPrior(PriorSetting prior, const ProgressSink& progr
         }
         scores.push_back(score);
     }
-    if (!keepGoing(progress, stop, {kRescoringPhase, entries.size(), entries.size()})) {
+    if (!keepGoing(progress, cancel, {kRescoringPhase, entries.size(), entries.size()})) {
         putBack();
         return false;
     }

@@ -83,9 +83,9 @@ class AveragedDocument {
     // into the store; then the average is rebuilt. Abort leaves the document as it was, except
     // for a change of prior setting already announced. True when the import ran to its end and
     // the average was rebuilt. Each file read is reported to progress ("importing networks");
-    // a stop asked for there ends the import as Abort does.
+    // a cancel requested meanwhile ends the import as Abort does.
     bool importNetworksFrom(const std::filesystem::path& folder, const ProgressSink& progress = {},
-                            const StopFlag& stop = neverStops());
+                            const Cancellation& cancel = neverCancelled());
 
     // "Import &another average network": merges the stored networks of another ".matrix" file
     // over the same nodes and rebuilds the average. Needs a non-empty store.
@@ -97,11 +97,11 @@ class AveragedDocument {
     // exist, otherwise by EM on the reference's data, which the user is asked for when none is
     // bound) and rebuilds the average. False, with nothing changed, without a reference, for a
     // negative prior, for the prior already in use with a score, or without data. Each stored
-    // structure is reported to progress ("re-scoring networks"); a stop asked for there, or
-    // during an estimation, gives false with the store, the average and the reference's prior
+    // structure is reported to progress ("re-scoring networks"); a cancel requested between
+    // structures, or during an estimation, gives false with the store, the average and the reference's prior
     // as they were (data the user bound for the re-scoring stay bound).
     bool switchPrior(PriorSetting prior, const ProgressSink& progress = {},
-                     const StopFlag& stop = neverStops());
+                     const Cancellation& cancel = neverCancelled());
 
   private:
     void setSelectedPrior(PriorSetting prior);

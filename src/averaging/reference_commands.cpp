@@ -15,15 +15,15 @@ namespace quillmap {
 namespace {
 
 // Scores the structure now installed on the reference on its data.
-bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior, const StopFlag& stop) {
+bool scoreOnData(CanvasNet& reference, PriorSetting selectedPrior, const Cancellation& cancel) {
     // Scores from earlier data would otherwise be taken for new ones.
     reference.invalidateAllScores();
     if (selectedPrior != kPriorUnset) {
-        return reestimate(reference, stop);
+        return reestimate(reference, {}, cancel);
     }
     for (PriorSetting prior : {0, 5}) {
         reference.setPrior(prior);
-        if (!reestimate(reference, stop)) {
+        if (!reestimate(reference, {}, cancel)) {
             return false;
         }
     }
@@ -38,7 +38,7 @@ bool canReEvaluate(const AveragedDocument& document) {
 }
 
 bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath,
-                        const ProgressSink& progress, const StopFlag& stop) {
+                        const ProgressSink& progress, const Cancellation& cancel) {
     CanvasNet* reference = document.reference();
     if (!canReEvaluate(document) || dataPath.empty()) {
         return false;
@@ -66,7 +66,7 @@ bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path&
         return false;
     };
     const auto report = [&](std::size_t done) {
-        return keepGoing(progress, stop, {"re-scoring networks", done, entries.size()});
+        return keepGoing(progress, cancel, {"re-scoring networks", done, entries.size()});
     };
     std::vector<std::unique_ptr<StoredNetwork>> rescored;
     rescored.reserve(entries.size());
@@ -78,11 +78,11 @@ bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path&
         std::string failure = "Failed!";
         bool estimated = false;
         try {
-            estimated = scoreOnData(*reference, selectedPrior, stop);
+            estimated = scoreOnData(*reference, selectedPrior, cancel);
         } catch (const UserError& error) {
             failure = error.what();
         }
-        if (stop.level() != 0) {
+        if (cancel.requested()) {
             return stopped();
         }
         if (!estimated) {

@@ -19,11 +19,12 @@ bool canReEvaluate(const AveragedDocument& document);
 // path (the user cancelled) changes nothing; data that cannot be loaded leaves the reference
 // without data. A structure that cannot be scored shows "Failed!", drops the reference and the
 // averaged network, and leaves the store as it was.
-// Each structure is reported to progress ("re-scoring networks"); a stop asked for there, or
-// during an estimation, gives false with the store and the reference's structure as they were
+// Each structure is reported to progress ("re-scoring networks"); a cancel requested between
+// structures, or during an estimation, gives false with the store and the reference's structure as they were
 // (the new data stay bound).
 bool reEvaluateWithData(AveragedDocument& document, const std::filesystem::path& dataPath,
-                        const ProgressSink& progress = {}, const StopFlag& stop = neverStops());
+                        const ProgressSink& progress = {},
+                        const Cancellation& cancel = neverCancelled());
 
 // "Add Partial Order" needs a reference without partial-order pairs and an averaged network.
 bool canAddPartialOrder(const AveragedDocument& document);

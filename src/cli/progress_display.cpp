@@ -45,7 +45,6 @@ ProgressSink progressDisplay(std::ostream& out, ProgressDisplayTiming timing) {
             state->lastShown = now;
             state->shownPhase = finished ? std::string() : std::string(step.phase);
         }
-        return true;
     };
 }
 

@@ -17,8 +17,7 @@ struct ProgressDisplayTiming {
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
-// A sink that writes to out and never asks the work to stop. The quiet time counts from the
-// sink's creation.
+// A sink that writes to out. The quiet time counts from the sink's creation.
 ProgressSink progressDisplay(std::ostream& out, ProgressDisplayTiming timing = {});
 
 }  // namespace quillmap

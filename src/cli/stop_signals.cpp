@@ -7,11 +7,11 @@ namespace quillmap {
 
 std::atomic<bool> stopSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-static_assert(std::atomic<unsigned>::is_always_lock_free);  // StopFlag, set by the handler
+static_assert(std::atomic<bool>::is_always_lock_free);  // Cancellation, set by the handler
 
 namespace {
 
-StopFlag signalStopFlag;
+Cancellation signalCancellation;
 
 // When the first stop request came (steady nanoseconds), and whether a later one ends us.
 std::atomic<long long> firstSignalAt{0};
@@ -33,7 +33,7 @@ extern "C" void onStopSignal(int signal) {
     const long long now = steadyNanoseconds();
     if (!stopSignalled.exchange(true)) {
         firstSignalAt.store(now);
-        signalStopFlag.requestStop();
+        signalCancellation.request();
         return;
     }
     if (endOnRepeat.load() && now - firstSignalAt.load() > kSameRequestNanoseconds) {
@@ -44,13 +44,13 @@ extern "C" void onStopSignal(int signal) {
 
 }  // namespace
 
-const StopFlag& signalledStop() {
-    return signalStopFlag;
+const Cancellation& signalledStop() {
+    return signalCancellation;
 }
 
 StopSignals::StopSignals(bool withUser1) : withUser1_(withUser1) {
     stopSignalled.store(false);
-    signalStopFlag.reset();
+    signalCancellation.reset();
     // Under mpirun the ranks are ended by mpirun itself once its kill timeout has passed.
     endOnRepeat.store(!withUser1);
     struct sigaction action = {};

@@ -4,15 +4,15 @@
 
 #include <atomic>
 
-#include "common/stop_flag.h"
+#include "common/cancellation.h"
 
 namespace quillmap {
 
 // Raised by SIGINT or SIGTERM (and SIGUSR1 under mpirun) while a StopSignals lives: the bool for
-// the learning run's driver, the flag for work that takes a StopFlag (loading and estimating
+// the learning run's driver, the token for work that takes a Cancellation (loading and estimating
 // data). A signal handler can reach only static storage.
 extern std::atomic<bool> stopSignalled;
-const StopFlag& signalledStop();
+const Cancellation& signalledStop();
 
 // Why a command that loads data ended without a result.
 inline constexpr const char* kStoppedWhileLoading = "stopped by a signal while loading the data";

@@ -152,9 +152,9 @@ std::string clusteringBase(const std::filesystem::path& tablePath, Distance dist
 
 bool writeRowClustering(const std::string& base, const CdtLabels& labels,
                         const ExpressionMatrix& matrix, Distance distance, Linkage linkage,
-                        const ProgressSink& progress, const StopFlag& stop) {
+                        const ProgressSink& progress, const Cancellation& cancel) {
     std::vector<ClusterJoin> joins;
-    if (!clusterRows(matrix, distance, linkage, joins, progress, stop)) {
+    if (!clusterRows(matrix, distance, linkage, joins, progress, cancel)) {
         return false;
     }
     orientJoins(joins);
@@ -171,9 +171,9 @@ bool writeRowClustering(const std::string& base, const CdtLabels& labels,
 }
 
 bool clusterDataSet(const DataSet& data, const std::string& base, Distance distance,
-                    Linkage linkage, const ProgressSink& progress, const StopFlag& stop) {
+                    Linkage linkage, const ProgressSink& progress, const Cancellation& cancel) {
     return writeRowClustering(base, cdtLabelsOf(data), expressionMatrixOf(data), distance, linkage,
-                              progress, stop);
+                              progress, cancel);
 }
 
 bool clusterDataFile(const std::filesystem::path& dataPath, const std::string& base,

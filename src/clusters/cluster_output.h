@@ -52,13 +52,14 @@ std::string clusteringBase(const std::filesystem::path& tablePath, Distance dist
 // + path) when a file cannot be written.
 bool writeRowClustering(const std::string& base, const CdtLabels& labels,
                         const ExpressionMatrix& matrix, Distance distance, Linkage linkage,
-                        const ProgressSink& progress = {}, const StopFlag& stop = neverStops());
+                        const ProgressSink& progress = {},
+                        const Cancellation& cancel = neverCancelled());
 
 // The rows of data loaded already, clustered as "cluster-genes" clusters its file's rows.
 // False when stopped; a bad value or a file that cannot be written throws UserError.
 bool clusterDataSet(const DataSet& data, const std::string& base, Distance distance,
                     Linkage linkage, const ProgressSink& progress = {},
-                    const StopFlag& stop = neverStops());
+                    const Cancellation& cancel = neverCancelled());
 
 // "cluster-genes": clusters the rows of the data file and writes base + ".cdt" and base +
 // ".gtr", each through a temporary file. False (the user told) when the data file cannot be

@@ -155,13 +155,13 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 std::vector<ClusterJoin> clusterRows(const ExpressionMatrix& matrix, Distance distance,
                                      Linkage linkage) {
     std::vector<ClusterJoin> joins;
-    clusterRows(matrix, distance, linkage, joins, {}, neverStops());
+    clusterRows(matrix, distance, linkage, joins, {}, neverCancelled());
     return joins;
 }
 
 bool clusterRows(const ExpressionMatrix& matrix, Distance distance, Linkage linkage,
                  std::vector<ClusterJoin>& joins, const ProgressSink& progress,
-                 const StopFlag& stop) {
+                 const Cancellation& cancel) {
     const std::size_t n = matrix.rows;
     if (matrix.values.size() != n * matrix.columns || matrix.present.size() != n * matrix.columns) {
         throw std::invalid_argument("expression matrix of the wrong size");
@@ -175,7 +175,7 @@ bool clusterRows(const ExpressionMatrix& matrix, Distance distance, Linkage link
     constexpr std::size_t kReportEvery = 64;
     const std::uint64_t total = 2 * (static_cast<std::uint64_t>(n) - 1);
     const auto goOn = [&](std::uint64_t done) {
-        return keepGoing(progress, stop, ProgressStep{"clustering", done, total});
+        return keepGoing(progress, cancel, ProgressStep{"clustering", done, total});
     };
     if (!goOn(0)) {
         return false;

@@ -46,7 +46,7 @@ std::vector<ClusterJoin> clusterRows(const ExpressionMatrix& matrix, Distance di
 // 2 (rows - 1)) and stopping when asked: false then, with joins left empty.
 bool clusterRows(const ExpressionMatrix& matrix, Distance distance, Linkage linkage,
                  std::vector<ClusterJoin>& joins, const ProgressSink& progress,
-                 const StopFlag& stop);
+                 const Cancellation& cancel);
 
 // Puts in each join the child whose rows have the smaller mean row number on the left, the
 // order of Cluster 3.0's tree files.

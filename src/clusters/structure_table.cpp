@@ -137,7 +137,7 @@ void structureTableMatrix(const BayesNet& reference,
 
 bool clusterStructureTable(const AveragedDocument& document, const std::string& base,
                            Distance distance, Linkage linkage, const ProgressSink& progress,
-                           const StopFlag& stop) {
+                           const Cancellation& cancel) {
     const CanvasNet* reference = document.reference();
     if (reference == nullptr) {
         throw UserError("The averaged network has no stored networks");
@@ -145,7 +145,7 @@ bool clusterStructureTable(const AveragedDocument& document, const std::string& 
     CdtLabels labels;
     ExpressionMatrix matrix;
     structureTableMatrix(*reference, storeAscending(document.store()), labels, matrix);
-    return writeRowClustering(base, labels, matrix, distance, linkage, progress, stop);
+    return writeRowClustering(base, labels, matrix, distance, linkage, progress, cancel);
 }
 
 bool writeStructureTableFile(AveragedDocument& document, const std::filesystem::path& path) {

@@ -43,6 +43,6 @@ void structureTableMatrix(const BayesNet& reference,
 // be written.
 bool clusterStructureTable(const AveragedDocument& document, const std::string& base,
                            Distance distance, Linkage linkage, const ProgressSink& progress = {},
-                           const StopFlag& stop = neverStops());
+                           const Cancellation& cancel = neverCancelled());
 
 }  // namespace quillmap

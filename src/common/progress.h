@@ -4,9 +4,12 @@
 #include <functional>
 #include <string_view>
 
-#include "common/stop_flag.h"
+#include "common/cancellation.h"
 
 namespace quillmap {
+
+// The phase of EM's reports: cases done in the running E-step, out of all cases.
+inline constexpr std::string_view kEstimatingPhase = "estimating";
 
 // One report of a long operation: what it is doing and how far it has come.
 struct ProgressStep {
@@ -15,18 +18,22 @@ struct ProgressStep {
     std::uint64_t total = 0;  // units in all; 0 when not known in advance
 };
 
-// Called now and then by long work, and once when it ends. Returning false asks the work to
-// stop; so does the stop flag the caller passes beside the sink. Work that stops this way leaves
-// what it was working on as it was before. An empty sink hears nothing.
-using ProgressSink = std::function<bool(const ProgressStep&)>;
+// Hears long work now and then, and once when it ends; it only listens. Long work takes a sink
+// and a Cancellation, in that order: stopping goes through the token alone. An empty sink hears
+// nothing.
+using ProgressSink = std::function<void(const ProgressStep&)>;
 
-// Reports a step and tells whether the work should go on: false once the stop flag has been
-// raised or the sink asked to stop.
-inline bool keepGoing(const ProgressSink& sink, const StopFlag& stop, const ProgressStep& step) {
-    if (stop.level() != 0) {
+// Reports a step unless the work has been cancelled, and tells whether the work should go on:
+// false once the token has been raised, before the report or while the sink heard it.
+inline bool keepGoing(const ProgressSink& sink, const Cancellation& cancel,
+                      const ProgressStep& step) {
+    if (cancel.requested()) {
         return false;
     }
-    return !sink || sink(step);
+    if (sink) {
+        sink(step);
+    }
+    return !cancel.requested();
 }
 
 }  // namespace quillmap

@@ -24,8 +24,9 @@ class LineReader {
   public:
     enum class Result { Line, End, Cancelled, Failed };
 
-    LineReader(std::istream& in, const DataSet::ReadProgress& progress, std::uint64_t total)
-        : in_(in), progress_(progress), total_(total), chunk_(kChunkBytes) {}
+    LineReader(std::istream& in, const ProgressSink& progress, const Cancellation& cancel,
+               std::uint64_t total)
+        : in_(in), progress_(progress), cancel_(cancel), total_(total), chunk_(kChunkBytes) {}
 
     // The next line, valid until the next call. `terminated` tells whether a line feed ended
     // it; only the last line of a stream can lack one.
@@ -98,10 +99,13 @@ class LineReader {
         return Result::Line;
     }
 
-    bool report() const { return !progress_ || progress_({kReadingPhase, bytesRead_, total_}); }
+    bool report() const {
+        return keepGoing(progress_, cancel_, {kReadingPhase, bytesRead_, total_});
+    }
 
     std::istream& in_;
-    const DataSet::ReadProgress& progress_;
+    const ProgressSink& progress_;
+    const Cancellation& cancel_;
     std::uint64_t total_;
     std::vector<char> chunk_;
     std::size_t position_ = 0;
@@ -152,7 +156,8 @@ std::size_t heapBytes(const std::string& text) {
 }  // namespace
 
 bool DataSet::loadFile(const std::filesystem::path& path, std::string_view extension,
-                       Prompter& prompter, const ReadProgress& progress) {
+                       Prompter& prompter, const ProgressSink& progress,
+                       const Cancellation& cancel) {
     clear();
     if (extension != "txt") {
         return false;
@@ -167,7 +172,7 @@ bool DataSet::loadFile(const std::filesystem::path& path, std::string_view exten
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     const std::uint64_t sizeHint = error ? 0 : size;
     try {
-        if (!readLines(in, prompter, progress, sizeHint)) {
+        if (!readLines(in, prompter, progress, cancel, sizeHint)) {
             clear();
             return false;
         }
@@ -179,10 +184,11 @@ bool DataSet::loadFile(const std::filesystem::path& path, std::string_view exten
     return true;
 }
 
-bool DataSet::readTable(std::istream& in, Prompter& prompter, const ReadProgress& progress) {
+bool DataSet::readTable(std::istream& in, Prompter& prompter, const ProgressSink& progress,
+                        const Cancellation& cancel) {
     clear();
     try {
-        if (!readLines(in, prompter, progress, 0)) {
+        if (!readLines(in, prompter, progress, cancel, 0)) {
             clear();
             return false;
         }
@@ -193,9 +199,9 @@ bool DataSet::readTable(std::istream& in, Prompter& prompter, const ReadProgress
     return true;
 }
 
-bool DataSet::readLines(std::istream& in, Prompter& prompter, const ReadProgress& progress,
-                        std::uint64_t sizeHint) {
-    LineReader reader(in, progress, sizeHint);
+bool DataSet::readLines(std::istream& in, Prompter& prompter, const ProgressSink& progress,
+                        const Cancellation& cancel, std::uint64_t sizeHint) {
+    LineReader reader(in, progress, cancel, sizeHint);
     std::string_view line;
     bool terminated = false;
 

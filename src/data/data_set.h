@@ -27,19 +27,19 @@ namespace quillmap {
 // tab), so a table holds at most a few times the size of its file whatever its shape.
 class DataSet {
   public:
-    // Told now and then while reading, phase "reading data", with the bytes read so far out of
-    // the file's size (0 for a stream), and once at the end. Returning false cancels the read.
-    using ReadProgress = ProgressSink;
+    // The readers tell progress now and then, phase "reading data", the bytes read so far out
+    // of the file's size (0 for a stream), and once at the end.
 
     // Reads a tab-delimited data file; only the extension "txt" is accepted. Fails without a
     // message when the extension is wrong, the file cannot be opened or the read was cancelled;
     // format errors, and a file without a data line ("No data in the datafile"), are shown
     // through the prompter. The table is empty after a failure.
     bool loadFile(const std::filesystem::path& path, std::string_view extension, Prompter& prompter,
-                  const ReadProgress& progress = {});
+                  const ProgressSink& progress = {}, const Cancellation& cancel = neverCancelled());
 
     // Replaces the table by the one read from the stream. On failure the table is left empty.
-    bool readTable(std::istream& in, Prompter& prompter, const ReadProgress& progress = {});
+    bool readTable(std::istream& in, Prompter& prompter, const ProgressSink& progress = {},
+                   const Cancellation& cancel = neverCancelled());
 
     void writeTable(std::ostream& out) const;
 
@@ -71,8 +71,8 @@ class DataSet {
     };
 
     // sizeHint is the file's size, or 0 when it is not known.
-    bool readLines(std::istream& in, Prompter& prompter, const ReadProgress& progress,
-                   std::uint64_t sizeHint);
+    bool readLines(std::istream& in, Prompter& prompter, const ProgressSink& progress,
+                   const Cancellation& cancel, std::uint64_t sizeHint);
     // Adds or replaces the row a data line describes; false when the line is malformed.
     bool addDataLine(std::string_view line, std::uint64_t lineNumber, std::string& duplicates);
 

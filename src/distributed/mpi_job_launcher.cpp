@@ -139,7 +139,7 @@ void MpiJobLauncher::checkSilenceLocked(Clock::time_point now, bool& active) {
 
 bool MpiJobLauncher::stepLocked(Clock::time_point now) {
     bool active = false;
-    const bool stopping = stop_ != nullptr && stop_->level() != 0;
+    const bool stopping = stop_ != nullptr && stop_->requested();
     if (stopping && !stopSent_) {
         stopSent_ = true;
         stopSeen_ = now;

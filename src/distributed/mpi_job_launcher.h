@@ -118,7 +118,7 @@ class MpiJobLauncher final : public JobLauncher {
     std::deque<Work> queue_;
     std::map<std::uint64_t, Out> out_;
     std::uint64_t nextId_ = 0;
-    const StopFlag* stop_ = nullptr;
+    const Cancellation* stop_ = nullptr;
     bool stopSent_ = false;
     Clock::time_point stopSeen_;
     bool quit_ = false;

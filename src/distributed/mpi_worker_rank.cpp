@@ -39,7 +39,7 @@ class JobThreads {
         environment_.outputFolder = kCaptureFolder;
     }
     ~JobThreads() {
-        stop_.requestStop();
+        stop_.request();
         for (Slot& slot : slots_) {
             slot.thread.join();
         }
@@ -47,7 +47,7 @@ class JobThreads {
     JobThreads(const JobThreads&) = delete;
     JobThreads& operator=(const JobThreads&) = delete;
 
-    void requestStop() { stop_.requestStop(); }
+    void requestStop() { stop_.request(); }
 
     void start(std::uint64_t id, std::unique_ptr<SearchJob> job) {
         joinDone();
@@ -122,7 +122,7 @@ class JobThreads {
     }
 
     const BayesNet& baseNet_;
-    StopFlag stop_;
+    Cancellation stop_;
     WorkerEnvironment environment_;
     std::mutex mutex_;
     std::condition_variable ready_;

@@ -21,18 +21,10 @@ bool isNode(const GraphElement* element) {
     return dynamic_cast<const BnNode*>(element);
 }
 
-// EM's report in the sink's terms: EM tells E-steps and cases, the sink hears the cases of the
-// running E-step. None without a sink. Callers say (0, 0) before EM starts: compiling the
-// junction tree comes first and reports nothing, and a window would stand at the end of the
-// reading meanwhile.
-EmProgress emProgressOf(const BayesNet& net, const ProgressSink& progress, const StopFlag& stop) {
-    if (!progress) {
-        return {};
-    }
-    const std::uint64_t cases = net.caseTable ? net.caseTable->caseCount() : 0;
-    return [&progress, &stop, cases](int /*iterationsDone*/, std::size_t casesDone) {
-        return keepGoing(progress, stop, {"estimating", casesDone, cases});
-    };
+// The report said before EM starts: compiling the junction tree comes first and reports
+// nothing, and a window would stand at the end of the reading meanwhile.
+ProgressStep estimationBegins(const BayesNet& net) {
+    return {kEstimatingPhase, 0, net.caseTable ? net.caseTable->caseCount() : 0};
 }
 
 }  // namespace
@@ -161,15 +153,14 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCases() {
 }
 
 NetworkDocument::EstimateResult NetworkDocument::estimate(BayesNet& net,
-                                                         const ProgressSink& progress,
-                                                         const StopFlag& stop) {
+                                                          const ProgressSink& progress,
+                                                          const Cancellation& cancel) {
     estimationFailure_.clear();
-    const EmProgress emProgress = emProgressOf(net, progress, stop);
-    if (progress && !emProgress(0, 0)) {
+    if (!keepGoing(progress, cancel, estimationBegins(net))) {
         return EstimateResult::Cancelled;
     }
     try {
-        return reestimate(net, stop, emProgress) ? EstimateResult::Done : EstimateResult::Cancelled;
+        return reestimate(net, progress, cancel) ? EstimateResult::Done : EstimateResult::Cancelled;
     } catch (const UserError& error) {
         estimationFailure_ = error.what();
         return EstimateResult::Failed;
@@ -178,8 +169,8 @@ NetworkDocument::EstimateResult NetworkDocument::estimate(BayesNet& net,
 
 NetworkDocument::LoadResult NetworkDocument::estimateLoadedData(const ScoreState& before,
                                                                 const ProgressSink& progress,
-                                                                const StopFlag& stop) {
-    const EstimateResult estimated = estimate(*network_, progress, stop);
+                                                                const Cancellation& cancel) {
+    const EstimateResult estimated = estimate(*network_, progress, cancel);
     if (estimated != EstimateResult::Done) {
         purgeData(*network_);
         if (estimated == EstimateResult::Cancelled) {
@@ -195,7 +186,7 @@ NetworkDocument::LoadResult NetworkDocument::estimateLoadedData(const ScoreState
 
 NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesystem::path& path,
                                                                const ProgressSink& progress,
-                                                               const StopFlag& stop) {
+                                                               const Cancellation& cancel) {
     if (!canLoadData()) {
         return LoadResult::NotLoaded;
     }
@@ -211,14 +202,9 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesy
     if (extension == "TXT") {
         extension = "txt";
     }
-    bool cancelled = false;
-    const ProgressSink watched = [&](const ProgressStep& step) {
-        cancelled = !keepGoing(progress, stop, step);
-        return !cancelled;
-    };
     try {
-        if (!loadData(*network_, path, extension, prompter_, watched)) {
-            if (cancelled) {
+        if (!loadData(*network_, path, extension, prompter_, progress, cancel)) {
+            if (cancel.requested()) {
                 before.restore(*network_);
                 return LoadResult::Cancelled;
             }
@@ -229,7 +215,7 @@ NetworkDocument::LoadResult NetworkDocument::loadDataCasesFrom(const std::filesy
         prompter_.message(Severity::Error, error.what());
         return LoadResult::NotLoaded;
     }
-    return estimateLoadedData(before, progress, stop);
+    return estimateLoadedData(before, progress, cancel);
 }
 
 bool NetworkDocument::viewDataCases(TextViewer& viewer, const std::filesystem::path& folder) {
@@ -295,9 +281,9 @@ bool NetworkDocument::runEstimation(const EstimationRunner& runner, bool fromCan
     if (!copy) {
         return false;
     }
-    const EstimateResult result = runner(
-        [&](const ProgressSink& progress, const StopFlag& stop) {
-            return estimate(*copy, progress, stop);
+    const EstimateResult result =
+        runner([&](const ProgressSink& progress, const Cancellation& cancel) {
+            return estimate(*copy, progress, cancel);
         });
     if (result == EstimateResult::Cancelled) {
         return false;
@@ -319,7 +305,7 @@ bool NetworkDocument::runEstimation(const EstimationRunner& runner, bool fromCan
 }
 
 NetworkDocument::EstimateResult NetworkDocument::runHere(const EstimationWork& work) {
-    return work({}, neverStops());
+    return work({}, neverCancelled());
 }
 
 bool NetworkDocument::evaluateAllNodes(const EstimationRunner& runner) {
@@ -343,15 +329,14 @@ bool NetworkDocument::switchPrior(PriorSetting prior, PriorControl control,
         return false;
     }
     BayesNet& net = *network_;
-    const EstimateResult result = runner([&](const ProgressSink& progress, const StopFlag&) {
-        // Never stopped: an edit's re-estimation runs without interruption.
-        const EmProgress emProgress = emProgressOf(net, progress, neverStops());
-        if (emProgress) {
-            emProgress(0, 0);
+    const EstimateResult result = runner([&](const ProgressSink& progress, const Cancellation&) {
+        // Never cancelled: an edit's re-estimation runs without interruption.
+        if (progress) {
+            progress(estimationBegins(net));
         }
         const bool done = control == PriorControl::Radio
-                              ? runEm(net, neverStops(), kNeverAbort, nullptr, emProgress)
-                              : scoreUnderPrior(net, prior, nullptr, emProgress);
+                              ? runEm(net, nullptr, progress)
+                              : scoreUnderPrior(net, prior, nullptr, progress);
         return done ? EstimateResult::Done : EstimateResult::Failed;
     });
     if (result != EstimateResult::Done) {

@@ -51,8 +51,8 @@ class NetworkDocument {
     // "&TAB delimitated text file": a data file chosen by the user (or given), bound and
     // estimated. With prior unset, the prior becomes 0 first. When EM fails the data are
     // purged again (without a message: callers show estimationFailure()).
-    // Reading, binding and the estimation report to progress; a stop asked for there gives
-    // Cancelled with the document as it was.
+    // Reading, binding and the estimation report to progress; a cancel requested meanwhile
+    // gives Cancelled with the document as it was.
     enum class LoadResult { Loaded, NotLoaded, EstimationFailed, Cancelled };
     // Why the last estimation failed, worded for the user.
     const std::string& estimationFailure() const { return estimationFailure_; }
@@ -60,7 +60,7 @@ class NetworkDocument {
     LoadResult loadDataCases();
     LoadResult loadDataCasesFrom(const std::filesystem::path& path,
                                  const ProgressSink& progress = {},
-                                 const StopFlag& stop = neverStops());
+                                 const Cancellation& cancel = neverCancelled());
     // "&View data cases": writes the dump into folder and hands it to the viewer.
     bool viewDataCases(TextViewer& viewer, const std::filesystem::path& folder);
     // "&Purge data cases".
@@ -73,7 +73,7 @@ class NetworkDocument {
     // returns its result.
     enum class EstimateResult { Done, Failed, Cancelled };
     using EstimationWork =
-        std::function<EstimateResult(const ProgressSink& progress, const StopFlag& stop)>;
+        std::function<EstimateResult(const ProgressSink& progress, const Cancellation& cancel)>;
     using EstimationRunner = std::function<EstimateResult(const EstimationWork& work)>;
     static EstimateResult runHere(const EstimationWork& work);
     bool evaluateAllNodes(const EstimationRunner& runner = runHere);
@@ -123,13 +123,13 @@ class NetworkDocument {
     // Replaces the network by what read returns; on failure shows why and leaves no network.
     bool replaceNetwork(const std::function<std::unique_ptr<CanvasNet>()>& read);
     LoadResult estimateLoadedData(const ScoreState& before, const ProgressSink& progress = {},
-                                  const StopFlag& stop = neverStops());
+                                  const Cancellation& cancel = neverCancelled());
     std::unique_ptr<BayesNet> estimationCopy() const;
     void adoptEstimation(BayesNet& copy);
     bool runEstimation(const EstimationRunner& runner, bool fromCanvas);
     // Re-estimates a network; on failure keeps the reason in estimationFailure_.
     EstimateResult estimate(BayesNet& net, const ProgressSink& progress = {},
-                            const StopFlag& stop = neverStops());
+                            const Cancellation& cancel = neverCancelled());
 
     Prompter& prompter_;
     std::unique_ptr<CanvasNet> network_;

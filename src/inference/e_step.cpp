@@ -76,7 +76,7 @@ JunctionTree* EStep::loadedTree() {
     return tree->loadParameters() ? tree : nullptr;
 }
 
-bool EStep::run(const CaseProgress& progress) {
+bool EStep::run(const ProgressSink& progress, const Cancellation& cancel) {
     failure_.clear();
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         FamilyTable& counts = *nodes_[i]->tables.expectedCounts;
@@ -97,8 +97,10 @@ bool EStep::run(const CaseProgress& progress) {
     // is cheaper than an elimination per family. It is loaded at the first such case.
     JunctionTree* tree = nullptr;
     constexpr std::size_t kProgressEvery = 256;
+    const std::uint64_t cases = net_.caseTable->caseCount();
     for (std::size_t k = 0; k < cases_.size(); ++k) {
-        if (progress && k % kProgressEvery == 0 && k > 0 && !progress(cases_[k])) {
+        if (k % kProgressEvery == 0 && k > 0 &&
+            !keepGoing(progress, cancel, {kEstimatingPhase, cases_[k], cases})) {
             return false;
         }
         if (!components_->enter(*net_.caseTable, cases_[k])) {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "common/progress.h"
 #include "inference/case_components.h"
 #include "inference/junction_tree.h"
 #include "model/bayes_net.h"
@@ -21,16 +21,14 @@ namespace quillmap {
 // table, and used when it can be.
 class EStep {
   public:
-    // Told the number of cases done in the running E-step; false cancels it.
-    using CaseProgress = std::function<bool(std::size_t casesDone)>;
-
     explicit EStep(BayesNet& net) : net_(net) {}
 
     // Counts the parameter-free part and lists the (case, node) pairs that need posteriors.
     bool prepare();
-    // Fills every node's expected counts under the current working CPDs. False on failure
-    // (failure() tells why when it is known) and when progress cancelled it.
-    bool run(const CaseProgress& progress = {});
+    // Fills every node's expected counts under the current working CPDs; progress hears the
+    // cases done (kEstimatingPhase). False on failure (failure() tells why when it is known)
+    // and when cancelled.
+    bool run(const ProgressSink& progress = {}, const Cancellation& cancel = neverCancelled());
 
     // Why run failed, worded for the user; empty when no specific reason is known.
     const std::string& failure() const { return failure_; }

@@ -110,8 +110,8 @@ bool restoreBest(BnNode& node) {
     return copyCells(*t.dataCpd, *t.workingCpd) && copyCells(*t.savedCounts, *t.expectedCounts);
 }
 
-bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* report,
-           const EmProgress& progress) {
+bool runEm(BayesNet& net, EmReport* report, const ProgressSink& progress,
+           const Cancellation& cancel) {
     EmReport ignored;
     EmReport& counts = report != nullptr ? *report : ignored;
     counts = {};
@@ -124,28 +124,22 @@ bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* r
         return false;
     }
     counts.posteriorCases = eStep.posteriorCaseCount();
-    bool cancelled = false;
-    const auto halted = [&] { return cancelled || stop.reached(abortLevel); };
-    const EStep::CaseProgress caseProgress = [&](std::size_t casesDone) {
-        cancelled = cancelled || !progress(counts.iterations, casesDone);
-        return !cancelled;
-    };
+    const std::uint64_t cases = net.caseTable->caseCount();
     for (int start = 0; start < kEmStartCount; ++start) {
         for (;;) {
-            if (halted()) {
+            if (cancel.requested()) {
                 break;
             }
-            if (!eStep.run(progress ? caseProgress : EStep::CaseProgress{})) {
-                if (!cancelled) {
+            if (!eStep.run(progress, cancel)) {
+                if (!cancel.requested()) {
                     counts.failure = eStep.failure();
                     return false;
                 }
                 break;
             }
             ++counts.iterations;
-            if (progress && !progress(counts.iterations, net.caseTable->caseCount())) {
-                cancelled = true;
-            }
+            // A cancel heard here ends the run at the top of the loop.
+            keepGoing(progress, cancel, {kEstimatingPhase, cases, cases});
             bool converged = true;
             for (BnNode* node : net.bnNodes()) {
                 if (!mStep(net, *node)) {
@@ -159,7 +153,7 @@ bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* r
                 break;
             }
         }
-        if (halted()) {
+        if (cancel.requested()) {
             counts.interrupted = true;
             return false;
         }
@@ -184,13 +178,13 @@ bool runEm(BayesNet& net, const StopFlag& stop, unsigned abortLevel, EmReport* r
     return true;
 }
 
-bool reestimate(BayesNet& net, const StopFlag& stop, const EmProgress& progress) {
+bool reestimate(BayesNet& net, const ProgressSink& progress, const Cancellation& cancel) {
     const JunctionTree* existing = JunctionTree::of(net);
     if (existing != nullptr && !existing->matches(net)) {
         net.junctionTree.reset();
     }
     EmReport report;
-    if (runEm(net, stop, kWorkerAbort, &report, progress)) {
+    if (runEm(net, &report, progress, cancel)) {
         return true;
     }
     if (report.interrupted) {
@@ -200,7 +194,7 @@ bool reestimate(BayesNet& net, const StopFlag& stop, const EmProgress& progress)
 }
 
 bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report,
-                     const EmProgress& progress) {
+                     const ProgressSink& progress) {
     if (prior < 0) {
         return false;
     }
@@ -214,7 +208,7 @@ bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report,
         return true;
     }
     net.invalidateScore();
-    if (!runEm(net, neverStops(), kNeverAbort, report, progress)) {
+    if (!runEm(net, report, progress)) {
         return false;
     }
     net.cacheScore(prior, net.currentScore);

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 
-#include "common/stop_flag.h"
+#include "common/progress.h"
 #include "model/bayes_net.h"
 
 namespace quillmap {
@@ -19,7 +18,8 @@ inline constexpr int kEmStartCount = 1;
 // moves by more than kEmTolerance; replaces the data CPDs, saved counts and current score only
 // when the run beats the score already held for the prior. Returns true without doing anything
 // when no data are bound, there are no nodes or the prior is unset. Returns false on failure,
-// and when stopped (stop.reached(abortLevel)) before it finished.
+// and when cancelled before it finished. progress hears the cases of the running E-step
+// (kEstimatingPhase, out of all cases).
 struct EmReport {
     int iterations = 0;              // E-steps run
     std::size_t posteriorCases = 0;  // cases that needed inference in each E-step
@@ -29,12 +29,8 @@ struct EmReport {
     bool interrupted = false;  // stopped or cancelled before it finished
 };
 
-// Told how far a run got: E-steps finished, and cases done in the running E-step. Returning
-// false cancels the run as a stop request would.
-using EmProgress = std::function<bool(int iterationsDone, std::size_t casesDone)>;
-
-bool runEm(BayesNet& net, const StopFlag& stop = neverStops(), unsigned abortLevel = kNeverAbort,
-           EmReport* report = nullptr, const EmProgress& progress = {});
+bool runEm(BayesNet& net, EmReport* report = nullptr, const ProgressSink& progress = {},
+           const Cancellation& cancel = neverCancelled());
 
 // The message shown when an estimation fails for no more specific reason.
 inline constexpr const char* kEmFailedMessage =
@@ -43,10 +39,9 @@ inline constexpr const char* kEmFailedMessage =
 // Re-estimates the parameters of a network after its structure, data or prior changed: EM from
 // the current working CPDs. A junction tree compiled for another structure is dropped; EM
 // compiles one only when a case with missing values needs it. Returns true when done, false
-// when stopped (stop reached kWorkerAbort) or cancelled by progress. Throws UserError naming
-// the reason when the parameters cannot be estimated.
-bool reestimate(BayesNet& net, const StopFlag& stop = neverStops(),
-                const EmProgress& progress = {});
+// when cancelled. Throws UserError naming the reason when the parameters cannot be estimated.
+bool reestimate(BayesNet& net, const ProgressSink& progress = {},
+                const Cancellation& cancel = neverCancelled());
 
 // The estimate of a node's CPD from its expected counts and the Dirichlet prior.
 bool mStep(const BayesNet& net, BnNode& node);
@@ -59,8 +54,9 @@ bool restoreBest(BnNode& node);
 
 // Switches the network to prior setting prior and makes sure currentScore holds its score:
 // from the cache when it has one, otherwise by EM. False for a negative prior or when EM fails.
-// The report of the EM run, if one ran, goes to report, and its progress to progress.
+// The report of the EM run, if one ran, goes to report, and its progress to progress. EM runs
+// here to its end: nothing cancels it.
 bool scoreUnderPrior(BayesNet& net, PriorSetting prior, EmReport* report = nullptr,
-                     const EmProgress& progress = {});
+                     const ProgressSink& progress = {});
 
 }  // namespace quillmap

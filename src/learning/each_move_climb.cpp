@@ -57,7 +57,7 @@ class EachMoveClimb {
         // With missing values every re-estimation rebuilds the tables; on complete data the
         // tables follow the moves, since nothing rebuilds them.
         search.setTablesFollowMoves(!shortcut_.active());
-        bool climbing = search.evaluateAll(stop_, kWorkerAbort);
+        bool climbing = search.evaluateAll(stop_);
         while (climbing) {
             const Move move = climber_.chooseMove();
             if (move.empty()) {
@@ -75,8 +75,8 @@ class EachMoveClimb {
                 continue;
             }
             if (shortcut_.active() && result == ApplyResult::Applied) {
-                climbing = !stop_.reached(kWorkerAbort) &&
-                           (takeCompleteDataScore(move) || reestimate(result));
+                climbing =
+                    !stop_.requested() && (takeCompleteDataScore(move) || reestimate(result));
                 continue;
             }
             climbing = reestimate(result);
@@ -92,7 +92,7 @@ class EachMoveClimb {
         if (shortcut_.evaluationSkipped()) {
             shortcut_.reset();
             climber_.search().clearMoves();
-            return climber_.search().evaluateAll(stop_, kWorkerAbort);
+            return climber_.search().evaluateAll(stop_);
         }
         trace_.push_back(climber_.score());
         return false;
@@ -132,7 +132,7 @@ class EachMoveClimb {
         }
         net_->invalidateScore();
         // A move that asked for its estimation is finished even under a stop request.
-        if (!estimateFor(job_, *net_, result == ApplyResult::Applied ? stop_ : neverStops())) {
+        if (!estimateFor(job_, *net_, result == ApplyResult::Applied ? stop_ : neverCancelled())) {
             return false;
         }
         climber_.writeLine(result);
@@ -151,7 +151,7 @@ class EachMoveClimb {
         search.useStatsNet(*statsNet_);
         search.clearMoves();
         shortcut_.reset();
-        if (!search.evaluateAll(stop_, kWorkerAbort)) {
+        if (!search.evaluateAll(stop_)) {
             return false;
         }
         trace_.push_back(climber_.score());
@@ -171,7 +171,7 @@ class EachMoveClimb {
     }
 
     SearchJob& job_;
-    const StopFlag& stop_;
+    const Cancellation& stop_;
     std::unique_ptr<BayesNet> net_;
     std::unique_ptr<BayesNet> statsNet_;
     Climber climber_;

@@ -75,7 +75,7 @@ RunPhase LearningRun::phase() const {
 }
 
 LearningRun::~LearningRun() {
-    stop_.requestStop();
+    stop_.request();
     launcher_.shutdown();
 }
 
@@ -190,7 +190,7 @@ StartOutcome LearningRun::start(const StartRequest& request) {
     if (started_) {
         return StartOutcome::NotStarted;
     }
-    if (stop_.level() != 0) {
+    if (stop_.requested()) {
         cancel();
         return closed() ? StartOutcome::Closed : StartOutcome::NotStarted;
     }
@@ -311,11 +311,11 @@ void LearningRun::cancel() {
         close(CloseReason::Cancel);
         return;
     }
-    stop_.requestStop();
+    stop_.request();
 }
 
 void LearningRun::onCheckpointTimer() {
-    if (!checkpointTimerActive_ || stop_.level() != 0) {
+    if (!checkpointTimerActive_ || stop_.requested()) {
         return;
     }
     writeCheckpointNow();
@@ -345,7 +345,7 @@ bool LearningRun::expectedJobsReported(WorkerKind kind) const {
         return finished_ == static_cast<unsigned>(priors_.size());
     }
     // A greedy learning run ends once it is stopping and every job under way has reported.
-    return stop_.level() != 0 && running_ == 0;
+    return stop_.requested() && running_ == 0;
 }
 
 void LearningRun::onResult(WorkerResult result) {
@@ -376,7 +376,7 @@ void LearningRun::onResult(WorkerResult result) {
 void LearningRun::onFailedJob(WorkerResult& result) {
     const bool emptyChangeJob = expectingEmptyJob_ && result.kind == WorkerKind::LocalChange;
     const bool searchFailedWithReason =
-        !emptyChangeJob && result.job && !result.job->failure.empty() && stop_.level() == 0 &&
+        !emptyChangeJob && result.job && !result.job->failure.empty() && !stop_.requested() &&
         (result.kind == WorkerKind::Greedy || result.kind == WorkerKind::LocalChange);
     if (searchFailedWithReason && ++failuresInARow_ < kFailuresInARowThatStop) {
         // One climb met a structure it cannot estimate (a component past the allocation cap,
@@ -392,19 +392,19 @@ void LearningRun::onFailedJob(WorkerResult& result) {
         onSearchResult(result);
         return;
     }
-    if (stop_.level() == 0 && !emptyChangeJob) {
+    if (!stop_.requested() && !emptyChangeJob) {
         stoppedByFailure_ = true;
     }
     if (emptyChangeJob) {
         expectingEmptyJob_ = false;
-    } else if (stop_.level() == 0) {
+    } else if (!stop_.requested()) {
         ++failedJobs_;
         if (jobFailure_.empty() && result.job) {
             jobFailure_ = result.job->failure;
         }
     }
     finished_ += 1;
-    stop_.requestStop();
+    stop_.request();
     if (expectedJobsReported(mode_ == RunMode::Randomization ? WorkerKind::Randomization
                                                              : WorkerKind::Greedy)) {
         close(CloseReason::Ok);
@@ -415,7 +415,7 @@ void LearningRun::onRandomResult(WorkerResult& result) {
     std::unique_ptr<SearchJob> job = std::move(result.job);
     const PriorSetting prior = job->prior;
     PriorRecord& record = records_[prior];
-    if (stop_.level() != 0) {
+    if (stop_.requested()) {
         finished_ += 1;
         if (expectedJobsReported(WorkerKind::Randomization)) {
             close(CloseReason::Ok);
@@ -469,12 +469,12 @@ void LearningRun::onSearchResult(WorkerResult& result) {
         mergeLocalChange(prior, job->stored);
     }
     job->stored.clear();
-    if (stop_.level() != 0) {
+    if (stop_.requested()) {
         finished_ += 1;
     }
     if (expectedJobsReported(kind)) {
         close(CloseReason::Ok);
-    } else if (stop_.level() == 0) {
+    } else if (!stop_.requested()) {
         refillSlot(std::move(job), kind);
     }
 }

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/cancellation.h"
 #include "common/prompter.h"
-#include "common/stop_flag.h"
 #include "learning/job_launcher.h"
 #include "learning/prior_record.h"
 #include "learning/reestimation_policy.h"
@@ -100,7 +100,7 @@ class LearningRun {
     bool started() const { return started_; }
     bool phaseTwo() const { return phaseTwo_; }
     RunPhase phase() const;
-    bool stopping() const { return started_ && !closed() && stop_.level() != 0; }
+    bool stopping() const { return started_ && !closed() && stop_.requested(); }
     bool closed() const { return closeReason_ != CloseReason::None; }
     CloseReason closeReason() const { return closeReason_; }
     bool checkpointTimerActive() const { return checkpointTimerActive_; }
@@ -129,7 +129,7 @@ class LearningRun {
         }
     }
     const CanvasNet& baseNet() const { return *baseNet_; }
-    const StopFlag& stopFlag() const { return stop_; }
+    const Cancellation& cancellation() const { return stop_; }
     const std::vector<PriorSetting>& priors() const { return priors_; }
     const PriorRecord& record(PriorSetting prior) const { return records_.at(prior); }
     const std::filesystem::path& outputFolder() const { return environment_.outputFolder; }
@@ -198,7 +198,7 @@ class LearningRun {
     JobLauncher& launcher_;
     LearningSettings settings_;
     std::unique_ptr<CanvasNet> baseNet_;
-    StopFlag stop_;
+    Cancellation stop_;
     WorkerEnvironment environment_;
 
     std::vector<PriorSetting> priors_{0, 5};

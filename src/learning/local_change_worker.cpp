@@ -79,7 +79,7 @@ void keepBestRunningChanges(std::vector<StoredNetwork>& kept, std::vector<char>&
 // always stays. After a stop the changes without an exact score are dropped. False when an
 // estimation failed (the job keeps the reason).
 bool exactScoresForKept(SearchJob& job, const BayesNet& net, std::vector<StoredNetwork>& kept,
-                        std::vector<char>& exact, double& best, const StopFlag& stop) {
+                        std::vector<char>& exact, double& best, const Cancellation& cancel) {
     const PriorSetting prior = job.prior;
     keepBestRunningChanges(kept, exact, prior, kMostExactChanges);
     std::vector<std::size_t> order;
@@ -93,13 +93,13 @@ bool exactScoresForKept(SearchJob& job, const BayesNet& net, std::vector<StoredN
     });
     std::unique_ptr<BayesNet> scratch;
     for (std::size_t i : order) {
-        if (stop.reached(kWorkerAbort) || !withinKeepWindow(kept[i].scoreFor(prior), best)) {
+        if (cancel.requested() || !withinKeepWindow(kept[i].scoreFor(prior), best)) {
             continue;
         }
         if (!scratch && !(scratch = copyOf(net))) {
             continue;
         }
-        const std::optional<double> score = exactScore(job, *scratch, kept[i], stop);
+        const std::optional<double> score = exactScore(job, *scratch, kept[i], cancel);
         if (!score) {
             if (!job.failure.empty()) {
                 return false;
@@ -150,7 +150,7 @@ class LocalChangeJob {
         if (!start()) {
             return false;
         }
-        while (!search_->heap().empty() && !stop_.reached(kWorkerAbort)) {
+        while (!search_->heap().empty() && !stop_.requested()) {
             const Move move = search_->heap().pop();
             if (std::optional<ScoredChange> change = scoreChange(move)) {
                 keep(move, *change);
@@ -189,7 +189,7 @@ class LocalChangeJob {
         exact_.push_back(1);
         job_.stored.clear();
         applyStoredNetwork(*net_, kept_.front());
-        estimateFor(job_, *net_, neverStops());
+        estimateFor(job_, *net_, neverCancelled());
         scoreUnderPrior(*net_, prior_);
         start_ = net_->currentScore;
         best_ = std::max(best_, start_);
@@ -203,7 +203,7 @@ class LocalChangeJob {
         search_->setLimits(job_.limits);
         if (statsNet_) {
             search_->useStatsNet(*statsNet_);
-            search_->evaluateAll(stop_, kWorkerAbort);
+            search_->evaluateAll(stop_);
         }
         return true;
     }
@@ -277,7 +277,7 @@ class LocalChangeJob {
     // file. A stop ends this now: structures not yet rescored keep their own prior's score.
     void scoreUnderEveryPrior() {
         for (StoredNetwork& structure : kept_) {
-            if (stop_.reached(kWorkerAbort)) {
+            if (stop_.requested()) {
                 break;
             }
             std::string line;
@@ -308,7 +308,7 @@ class LocalChangeJob {
     }
 
     SearchJob& job_;
-    const StopFlag& stop_;
+    const Cancellation& stop_;
     const PriorSetting prior_;
     const std::filesystem::path changeFile_;
     std::vector<PriorSetting> priors_;

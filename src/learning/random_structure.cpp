@@ -29,8 +29,7 @@ Addition addEdge(BayesNet& net, BnNode& from, BnNode& to) {
 
 }  // namespace
 
-bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel,
-                        const SearchLimits& limits) {
+bool randomizeStructure(BayesNet& net, const Cancellation& cancel, const SearchLimits& limits) {
     net.deleteAllEdges();
     const std::uint64_t cellCap =
         limits.familyCellCap(net.caseTable ? net.caseTable->caseCount() : 0);
@@ -81,8 +80,7 @@ bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel
         }
     }
     net.invalidateScore();
-    // Stop requests only ever reach kWorkerAbort: a higher level is never stopped.
-    return reestimate(net, abortLevel > kWorkerAbort ? neverStops() : stop);
+    return reestimate(net, {}, cancel);
 }
 
 }  // namespace quillmap

@@ -40,9 +40,9 @@ class StructuralEmClimb {
         // The climb reads its scores from the statsNet's cases and parameters and rebuilds
         // every table before it estimates: the tables of passing structures are never read.
         search_.setTablesFollowMoves(false);
-        bool climbing = useNewParameters() && search_.evaluateAll(stop_, kWorkerAbort);
+        bool climbing = useNewParameters() && search_.evaluateAll(stop_);
         std::uint64_t sinceReestimation = 0;
-        while (climbing && !stop_.reached(kWorkerAbort)) {
+        while (climbing && !stop_.requested()) {
             const Move move = climber_.chooseMove();
             if (move.empty()) {
                 // No move improves under these parameters: estimate the structure reached.
@@ -93,7 +93,7 @@ class StructuralEmClimb {
         if (!(rise > kLeastRise)) {
             return false;  // the exact score stopped rising
         }
-        return useNewParameters() && search_.evaluateAll(stop_, kWorkerAbort);
+        return useNewParameters() && search_.evaluateAll(stop_);
     }
 
     // Exact scores for the kept networks still inside the window, the window again on them,
@@ -103,7 +103,7 @@ class StructuralEmClimb {
             return;
         }
         std::vector<KeptNetwork>& kept = kept_.entries();
-        if (stop_.reached(kWorkerAbort)) {
+        if (stop_.requested()) {
             std::erase_if(kept, [](const KeptNetwork& k) { return !k.exact; });
         }
         std::unique_ptr<BayesNet> scratch;
@@ -160,7 +160,7 @@ class StructuralEmClimb {
     };
 
     SearchJob& job_;
-    const StopFlag& stop_;
+    const Cancellation& stop_;
     std::unique_ptr<BayesNet> net_;
     std::unique_ptr<BayesNet> statsNet_;
     double startingBest_;

@@ -398,7 +398,7 @@ void StructureSearch::evaluateNode(ElementId childId) {
     }
 }
 
-bool StructureSearch::evaluateAll(const StopFlag& stop, unsigned abortLevel) {
+bool StructureSearch::evaluateAll(const Cancellation& cancel) {
     if (net_.priorSetting < 0) {
         return false;
     }
@@ -417,7 +417,7 @@ bool StructureSearch::evaluateAll(const StopFlag& stop, unsigned abortLevel) {
             static_cast<std::size_t>(randomInt(0, static_cast<std::int64_t>(pending.size()) - 1));
         const ElementId id = pending[at];
         pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(at));
-        if (stop.reached(abortLevel)) {
+        if (cancel.requested()) {
             heap_.endBulk();
             return false;
         }

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "common/stop_flag.h"
+#include "common/cancellation.h"
 #include "inference/family_counter.h"
 #include "learning/ancestor_index.h"
 #include "learning/family_score_cache.h"
@@ -77,7 +77,7 @@ class StructureSearch {
     void evaluateNode(ElementId childId);
     // Clears the blocked lists and evaluates every node that may have parents, in random order;
     // false when stopped (or without a valid prior).
-    bool evaluateAll(const StopFlag& stop, unsigned abortLevel);
+    bool evaluateAll(const Cancellation& cancel);
     // Brings the heap up to date after move was applied: drops the moves of the changed
     // families (their own and the reversals of their out-edges), offers them again and
     // re-tests the blocked pairs.
@@ -231,9 +231,8 @@ class StructureSearch {
 
 // Replaces the network's edges by a random admissible structure (required edges of the partial
 // order first; no random edge takes a family past the limits, the cap taken for the network's
-// cases) and re-estimates its parameters with EM stoppable at abortLevel.
-bool randomizeStructure(BayesNet& net, const StopFlag& stop, unsigned abortLevel,
-                        const SearchLimits& limits = {});
+// cases) and re-estimates its parameters with EM, which cancel may stop.
+bool randomizeStructure(BayesNet& net, const Cancellation& cancel, const SearchLimits& limits = {});
 
 // The network has exactly the edges of the stored structure.
 bool sameStructure(const BayesNet& net, const StoredNetwork& stored);

@@ -35,9 +35,9 @@ void raiseBest(SearchJob& job, double best) {
 
 // Re-estimates net for job; a failure with a reason is kept in the job. False when stopped or
 // failed.
-bool estimateFor(SearchJob& job, BayesNet& net, const StopFlag& stop) {
+bool estimateFor(SearchJob& job, BayesNet& net, const Cancellation& cancel) {
     try {
-        return reestimate(net, stop);
+        return reestimate(net, {}, cancel);
     } catch (const UserError& error) {
         job.failure = error.what();
         return false;
@@ -63,9 +63,9 @@ std::unique_ptr<BayesNet> copyForJob(SearchJob& job, std::size_t minimumNodes) {
 }
 
 // randomizeStructure for a job: a failure with a reason is kept in the job.
-bool randomizeFor(SearchJob& job, BayesNet& net, const StopFlag& stop) {
+bool randomizeFor(SearchJob& job, BayesNet& net, const Cancellation& cancel) {
     try {
-        return randomizeStructure(net, stop, kWorkerAbort, job.limits);
+        return randomizeStructure(net, cancel, job.limits);
     } catch (const UserError& error) {
         job.failure = error.what();
         return false;
@@ -120,11 +120,11 @@ void climbLine(const WorkerEnvironment& environment, PriorSetting prior, const B
 }
 
 std::optional<double> exactScore(SearchJob& job, BayesNet& scratch, const StoredNetwork& structure,
-                                 const StopFlag& stop) {
+                                 const Cancellation& cancel) {
     applyStoredNetwork(scratch, structure);
     scratch.scoreCache.clear();
     scratch.invalidateScore();
-    if (!estimateFor(job, scratch, stop)) {
+    if (!estimateFor(job, scratch, cancel)) {
         return std::nullopt;
     }
     return scratch.currentScore;

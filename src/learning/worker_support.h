@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/stop_flag.h"
+#include "common/cancellation.h"
 #include "learning/move.h"
 #include "learning/result_channel.h"
 #include "learning/search_job.h"
@@ -23,11 +23,11 @@ double startingBest(const SearchJob& job);
 // Raises the job's best for its prior to best.
 void raiseBest(SearchJob& job, double best);
 // Re-estimates net; a failure with a reason is kept in the job. False when stopped or failed.
-bool estimateFor(SearchJob& job, BayesNet& net, const StopFlag& stop);
+bool estimateFor(SearchJob& job, BayesNet& net, const Cancellation& cancel);
 // A copy of the job's network with data, under the job's prior; null when it cannot work.
 std::unique_ptr<BayesNet> copyForJob(SearchJob& job, std::size_t minimumNodes);
 // randomizeStructure for a job: a failure with a reason is kept in the job.
-bool randomizeFor(SearchJob& job, BayesNet& net, const StopFlag& stop);
+bool randomizeFor(SearchJob& job, BayesNet& net, const Cancellation& cancel);
 std::unique_ptr<BayesNet> copyOf(const BayesNet& net);
 // No family score depends on the parameters: every node observed in every case, and no
 // linear parent (whose touch asks for a re-estimation of its own).
@@ -45,6 +45,6 @@ void climbLine(const WorkerEnvironment& environment, PriorSetting prior, const B
 // re-estimation of a climb that reached it. Nothing when stopped or when the parameters cannot
 // be estimated (the job then keeps the reason).
 std::optional<double> exactScore(SearchJob& job, BayesNet& scratch, const StoredNetwork& structure,
-                                 const StopFlag& stop);
+                                 const Cancellation& cancel);
 
 }  // namespace quillmap

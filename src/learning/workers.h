@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "common/stop_flag.h"
+#include "common/cancellation.h"
 #include "learning/result_channel.h"
 #include "learning/search_job.h"
 
@@ -13,7 +13,7 @@ namespace quillmap {
 // What all workers of one run share, read-only while they run: the stop request and the
 // output folder their progress files go to (empty: no progress files).
 struct WorkerEnvironment {
-    const StopFlag* stop = &neverStops();
+    const Cancellation* stop = &neverCancelled();
     std::filesystem::path outputFolder;
 };
 

@@ -72,7 +72,8 @@ void unbindData(BayesNet& net) {
 
 }  // namespace
 
-bool buildCases(BayesNet& net, Prompter& prompter, const ProgressSink& progress) {
+bool buildCases(BayesNet& net, Prompter& prompter, const ProgressSink& progress,
+                const Cancellation& cancel) {
     if (!net.isOwner || net.dataState != DataState::Loaded || !net.dataSet) {
         return false;
     }
@@ -96,7 +97,7 @@ bool buildCases(BayesNet& net, Prompter& prompter, const ProgressSink& progress)
     const std::uint64_t nodeCount = net.nodeCount();
     std::uint64_t done = 0;
     for (BnNode* node : net.bnNodes()) {
-        if (progress && !progress({kBindingPhase, done++, nodeCount})) {
+        if (!keepGoing(progress, cancel, {kBindingPhase, done++, nodeCount})) {
             clearCases(cases, net);
             return false;
         }

@@ -16,9 +16,10 @@ namespace quillmap {
 // case per data column; otherwise the user is told (plain message) and nothing is bound. When a
 // value does not discretize the data are unbound as a purge would, and the UserError reads
 // "New Data can not be loaded because " + node name + " : " + reason.
-// Progress goes to the sink, phase "binding data", a step per node; when it asks to stop, the
-// cases built so far are cleared and the result is false.
-bool buildCases(BayesNet& net, Prompter& prompter, const ProgressSink& progress = {});
+// Progress goes to the sink, phase "binding data", a step per node; when cancelled, the cases
+// built so far are cleared and the result is false.
+bool buildCases(BayesNet& net, Prompter& prompter, const ProgressSink& progress = {},
+                const Cancellation& cancel = neverCancelled());
 
 // Enters one node into every case: from its cluster profile for a gene-cluster node, otherwise
 // from its data row. True at once when the network has no case table.

@@ -16,22 +16,17 @@ constexpr const char* kOpenFailed = "Failed on opening database.\n";
 }  // namespace
 
 bool loadData(BayesNet& net, const std::filesystem::path& path, std::string_view extension,
-              Prompter& prompter, const ProgressSink& progress, const StopFlag& stop) {
+              Prompter& prompter, const ProgressSink& progress, const Cancellation& cancel) {
     if (!net.isOwner || net.dataState != DataState::NoData) {
         return false;
     }
-    bool cancelled = false;
-    const ProgressSink watched = [&](const ProgressStep& step) {
-        cancelled = !keepGoing(progress, stop, step);
-        return !cancelled;
-    };
     const bool hadCaseTable = net.caseTable != nullptr;
     net.dataState = DataState::Loading;
     net.dataSet.reset();
     auto dataSet = std::make_shared<DataSet>();
     bool read = false;
     try {
-        read = dataSet->loadFile(path, extension, prompter, watched);
+        read = dataSet->loadFile(path, extension, prompter, progress, cancel);
     } catch (...) {
         net.dataState = DataState::NoData;
         throw;
@@ -45,14 +40,14 @@ bool loadData(BayesNet& net, const std::filesystem::path& path, std::string_view
 
     bool built = false;
     try {
-        built = buildCases(net, prompter, watched);
+        built = buildCases(net, prompter, progress, cancel);
     } catch (const UserError&) {
         throw;  // the cases have already been unbound
     } catch (...) {
         purgeData(net);
         throw;
     }
-    if (!built && cancelled) {
+    if (!built && cancel.requested()) {
         // Nothing but the cases has changed yet: put the network back as it was.
         net.dataSet.reset();
         if (!hadCaseTable) {

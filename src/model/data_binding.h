@@ -17,11 +17,10 @@ namespace quillmap {
 // (the reader has told the user why) or the cases cannot be built; a value that does not
 // discretize is thrown as UserError. False with the data bound when a table cannot be rebuilt.
 // Reading and binding report to progress ("reading data" in bytes, "binding data" in nodes);
-// when the sink or the stop flag asks to stop, the result is false and the network is left
-// as it was before the call.
+// when cancelled, the result is false and the network is left as it was before the call.
 bool loadData(BayesNet& net, const std::filesystem::path& path, std::string_view extension,
               Prompter& prompter, const ProgressSink& progress = {},
-              const StopFlag& stop = neverStops());
+              const Cancellation& cancel = neverCancelled());
 
 // Unbinds the data: the DataSet goes, the cases keep only gene-cluster entries, nodes other than
 // gene-cluster nodes keep only their expert CPD, and the current score is unset (the score cache

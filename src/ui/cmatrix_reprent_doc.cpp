@@ -74,21 +74,14 @@ bool CMatrixReprentDoc::saveDocument(const QString& chosenPath) {
 }
 
 bool CMatrixReprentDoc::runLong(QWidget* parent, const QString& label,
-                                const std::function<bool(const ProgressSink&, const StopFlag&)>& work) {
+                                const ProgressRunner::Work& work) {
     Q_EMIT busyChanged(true);
     busy_ = true;
     // The shared prior setting belongs to this thread: the work changes the document's copy,
     // published once it is over.
     document_.holdPrior();
     ProgressRunner runner(parent, label);
-    const ProgressRunner::Outcome outcome =
-        runner.run([&work](const ProgressRunner::Progress& progress, const StopFlag& stop) {
-            const ProgressSink sink = [&progress](const ProgressStep& step) {
-                return progress(static_cast<std::size_t>(step.done),
-                                static_cast<std::size_t>(step.total));
-            };
-            return work(sink, stop);
-        });
+    const ProgressRunner::Outcome outcome = runner.run(work);
     document_.publishPrior();
     busy_ = false;
     Q_EMIT busyChanged(false);
@@ -117,22 +110,22 @@ bool CMatrixReprentDoc::runWithoutInterruption(const QString& label,
 
 bool CMatrixReprentDoc::importNetworksFrom(QWidget* parent, const std::filesystem::path& folder) {
     return runLong(parent, QStringLiteral("Importing networks..."),
-                   [this, folder](const ProgressSink& progress, const StopFlag& stop) {
-                       return document_.importNetworksFrom(folder, progress, stop);
+                   [this, folder](const ProgressSink& progress, const Cancellation& cancel) {
+                       return document_.importNetworksFrom(folder, progress, cancel);
                    });
 }
 
 bool CMatrixReprentDoc::switchPrior(QWidget* parent, PriorSetting prior) {
     return runLong(parent, QStringLiteral("Re-scoring networks..."),
-                   [this, prior](const ProgressSink& progress, const StopFlag& stop) {
-                       return document_.switchPrior(prior, progress, stop);
+                   [this, prior](const ProgressSink& progress, const Cancellation& cancel) {
+                       return document_.switchPrior(prior, progress, cancel);
                    });
 }
 
 bool CMatrixReprentDoc::reEvaluateWithData(QWidget* parent, const std::filesystem::path& dataPath) {
     return runLong(parent, QStringLiteral("Re-scoring networks..."),
-                   [this, dataPath](const ProgressSink& progress, const StopFlag& stop) {
-                       return quillmap::reEvaluateWithData(document_, dataPath, progress, stop);
+                   [this, dataPath](const ProgressSink& progress, const Cancellation& cancel) {
+                       return quillmap::reEvaluateWithData(document_, dataPath, progress, cancel);
                    });
 }
 

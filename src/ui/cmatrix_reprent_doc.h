@@ -62,7 +62,7 @@ class CMatrixReprentDoc : public QObject, private AveragedDocumentObserver {
     void averagedDocumentChanged() override;
     // Runs work with progress; shows what a failure threw. True when the work finished.
     bool runLong(QWidget* parent, const QString& label,
-                 const std::function<bool(const ProgressSink&, const StopFlag&)>& work);
+                 const std::function<bool(const ProgressSink&, const Cancellation&)>& work);
     void announceChange();
 
     AveragedDocument document_;

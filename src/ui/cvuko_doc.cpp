@@ -24,21 +24,6 @@ std::filesystem::path toPath(const QString& path) {
     return std::filesystem::path(path.toStdString());
 }
 
-// The label of the progress window while EM runs, after the reading of a data file, and in
-// the work that must not be interrupted.
-const QString kEstimating = QStringLiteral("Estimating...");
-
-ProgressSink sinkFor(const ProgressRunner::Progress& progress) {
-    return [&progress, estimating = false](const ProgressStep& step) mutable {
-        // Once the file is read, EM takes over: the window says so instead of standing at 100 %.
-        if (!estimating && step.phase == "estimating") {
-            estimating = true;
-            progress.phase(kEstimating);
-        }
-        return progress(static_cast<std::size_t>(step.done), static_cast<std::size_t>(step.total));
-    };
-}
-
 }  // namespace
 
 CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
@@ -65,7 +50,7 @@ CVukoDoc::CVukoDoc(Prompter& prompter, QObject* parent)
         return runWithProgressWindow(label, work);
     };
     document_.setSettleRunner([this](const std::function<bool()>& work) {
-        return runWithoutInterruption(kEstimating, work);
+        return runWithoutInterruption(kEstimatingLabel, work);
     });
 }
 
@@ -213,8 +198,8 @@ void CVukoDoc::restore(const UndoStep& current, const UndoStep& step) {
         // Binding the data again rebuilds every table; the expert CPDs are the step's own.
         KeptExpertCpds expert(*document_.network());
         runInBackground(QStringLiteral("Loading data cases..."),
-                        [&](const ProgressRunner::Progress& progress, const StopFlag&) {
-                            return document_.loadDataCasesFrom(dataPath, sinkFor(progress)) ==
+                        [&](const ProgressSink& progress, const Cancellation& cancel) {
+                            return document_.loadDataCasesFrom(dataPath, progress, cancel) ==
                                    NetworkDocument::LoadResult::Loaded;
                         });
         expert.putBack(*document_.network());
@@ -247,13 +232,13 @@ void CVukoDoc::whileBusy(const std::function<void()>& work) {
 }
 
 bool CVukoDoc::runWithoutInterruption(const QString& label, const std::function<bool()>& work) {
-    return runUninterrupted(
-        label, [&work](const ProgressRunner::Progress&, const StopFlag&) { return work(); });
+    return runUninterrupted(label,
+                            [&work](const ProgressSink&, const Cancellation&) { return work(); });
 }
 
 bool CVukoDoc::runUninterrupted(const QString& label, const ProgressRunner::Work& work) {
     if (busy_.load() || QThread::currentThread() != thread()) {
-        return work([](std::size_t, std::size_t) { return true; }, neverStops());
+        return work({}, neverCancelled());
     }
     bool done = false;
     whileBusy([&] { done = uninterruptedPort_(label, work); });
@@ -278,8 +263,8 @@ NetworkDocument::EstimationRunner CVukoDoc::backgroundEstimation() {
     return [this](const NetworkDocument::EstimationWork& work) {
         auto result = NetworkDocument::EstimateResult::Cancelled;
         runInBackground(QStringLiteral("Estimating the tables by EM..."),
-                        [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
-                            result = work(sinkFor(progress), stop);
+                        [&](const ProgressSink& progress, const Cancellation& cancel) {
+                            result = work(progress, cancel);
                             return result == NetworkDocument::EstimateResult::Done;
                         });
         return result;
@@ -289,11 +274,10 @@ NetworkDocument::EstimationRunner CVukoDoc::backgroundEstimation() {
 NetworkDocument::EstimationRunner CVukoDoc::uninterruptedEstimation() {
     return [this](const NetworkDocument::EstimationWork& work) {
         auto result = NetworkDocument::EstimateResult::Failed;
-        runUninterrupted(kEstimating,
-                         [&](const ProgressRunner::Progress& progress, const StopFlag&) {
-                             result = work(sinkFor(progress), neverStops());
-                             return result == NetworkDocument::EstimateResult::Done;
-                         });
+        runUninterrupted(kEstimatingLabel, [&](const ProgressSink& progress, const Cancellation&) {
+            result = work(progress, neverCancelled());
+            return result == NetworkDocument::EstimateResult::Done;
+        });
         return result;
     };
 }
@@ -318,8 +302,8 @@ NetworkDocument::LoadResult CVukoDoc::loadDataCases() {
 NetworkDocument::LoadResult CVukoDoc::loadDataCasesFrom(const std::filesystem::path& path) {
     auto result = NetworkDocument::LoadResult::NotLoaded;
     runInBackground(QStringLiteral("Loading data cases..."),
-                    [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
-                        result = document_.loadDataCasesFrom(path, sinkFor(progress), stop);
+                    [&](const ProgressSink& progress, const Cancellation& cancel) {
+                        result = document_.loadDataCasesFrom(path, progress, cancel);
                         return result == NetworkDocument::LoadResult::Loaded;
                     });
     if (result == NetworkDocument::LoadResult::EstimationFailed) {
@@ -340,12 +324,12 @@ bool CVukoDoc::buildFromDataFile(const std::filesystem::path& path, const NodePr
     if (!extension.empty()) {
         extension.erase(0, 1);
     }
-    const ProgressRunner::Outcome read = runInBackground(
-        QStringLiteral("Reading the data file..."),
-        [&](const ProgressRunner::Progress& progress, const StopFlag&) {
-            return rows.loadFile(path, extension == "TXT" ? "txt" : extension, prompter(),
-                                 sinkFor(progress));
-        });
+    const ProgressRunner::Outcome read =
+        runInBackground(QStringLiteral("Reading the data file..."),
+                        [&](const ProgressSink& progress, const Cancellation& cancel) {
+                            return rows.loadFile(path, extension == "TXT" ? "txt" : extension,
+                                                 prompter(), progress, cancel);
+                        });
     if (read.status == ProgressRunner::Status::Cancelled) {
         return false;
     }

@@ -131,13 +131,8 @@ void IdentifyClustersDialog::clusterLoadedData() {
     const std::shared_ptr<const DataSet> rows = net_.dataSet;
     ProgressRunner runner(this, QStringLiteral("Clustering the genes of the loaded data"));
     const ProgressRunner::Outcome outcome = runner.run(
-        [rows, base, distance, linkage](const ProgressRunner::Progress& progress,
-                                        const StopFlag& stop) {
-            const ProgressSink sink = [&progress](const ProgressStep& step) {
-                return progress(static_cast<std::size_t>(step.done),
-                                static_cast<std::size_t>(step.total));
-            };
-            return clusterDataSet(*rows, base, distance, linkage, sink, stop);
+        [rows, base, distance, linkage](const ProgressSink& progress, const Cancellation& cancel) {
+            return clusterDataSet(*rows, base, distance, linkage, progress, cancel);
         });
     if (outcome.status == ProgressRunner::Status::Failed) {
         prompter_.message(Severity::Error, outcome.message.empty()

@@ -69,13 +69,9 @@ void StructureClusteringDialog::cluster() {
     const AveragedDocument& document = document_;
     ProgressRunner runner(this, QStringLiteral("Clustering the stored networks"));
     const ProgressRunner::Outcome outcome =
-        runner.run([&document, base, distance, linkage](const ProgressRunner::Progress& progress,
-                                                        const StopFlag& stop) {
-            const ProgressSink sink = [&progress](const ProgressStep& step) {
-                return progress(static_cast<std::size_t>(step.done),
-                                static_cast<std::size_t>(step.total));
-            };
-            return clusterStructureTable(document, base, distance, linkage, sink, stop);
+        runner.run([&document, base, distance, linkage](const ProgressSink& progress,
+                                                        const Cancellation& cancel) {
+            return clusterStructureTable(document, base, distance, linkage, progress, cancel);
         });
     if (outcome.status == ProgressRunner::Status::Failed) {
         prompter.message(Severity::Error, outcome.message.empty()

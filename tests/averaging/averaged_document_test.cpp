@@ -7,6 +7,7 @@
 
 #include "averaging/matrix_file.h"
 #include "document_fixture.h"
+#include "support/cancel_at_report.h"
 
 namespace quillmap {
 namespace {
@@ -428,7 +429,6 @@ TEST_F(SwitchPrior, ReportsEachStructureAndTheEstimateMatchesTheReferences) {
     ASSERT_TRUE(document.switchPrior(5, [&](const ProgressStep& step) {
         EXPECT_EQ(step.phase, "re-scoring networks");
         steps.emplace_back(step.done, step.total);
-        return true;
     }));
     EXPECT_EQ(steps, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 2}, {1, 2}, {2, 2}}));
     // The structure without a score under 5 was estimated; the reference ends with it, estimated
@@ -446,13 +446,13 @@ TEST_F(SwitchPrior, AStopLeavesTheDocumentAsItWas) {
     for (int stopAt = 0; stopAt < 3; ++stopAt) {
         SCOPED_TRACE(stopAt);
         prompter.paths = {tinyData()};
-        int calls = 0;
-        EXPECT_FALSE(document.switchPrior(5, [&](const ProgressStep&) { return calls++ < stopAt; }));
+        testing::CancelAtReport cancel(stopAt);
+        EXPECT_FALSE(document.switchPrior(5, cancel.sink(), cancel.token()));
         EXPECT_TRUE(DocumentState(document) == before);
         EXPECT_EQ(document.reference()->edgeCount(), referenceEdges);
     }
-    StopFlag stop;
-    stop.requestStop();
+    Cancellation stop;
+    stop.request();
     EXPECT_FALSE(document.switchPrior(5, {}, stop));
     EXPECT_TRUE(DocumentState(document) == before);
 }
@@ -470,9 +470,8 @@ TEST_F(AveragedDocumentTest, AnImportReportsEachFileAndAStopLeavesTheDocumentAsI
         const DocumentState before(document);
         const bool hadReference = document.reference() != nullptr;
         for (int stopAt = 0; stopAt < 4; ++stopAt) {
-            int calls = 0;
-            EXPECT_FALSE(document.importNetworksFrom(
-                run, [&](const ProgressStep&) { return calls++ < stopAt; }));
+            testing::CancelAtReport cancel(stopAt);
+            EXPECT_FALSE(document.importNetworksFrom(run, cancel.sink(), cancel.token()));
             EXPECT_TRUE(DocumentState(document) == before) << stopAt;
             EXPECT_EQ(document.reference() != nullptr, hadReference);
         }
@@ -481,7 +480,6 @@ TEST_F(AveragedDocumentTest, AnImportReportsEachFileAndAStopLeavesTheDocumentAsI
             EXPECT_EQ(step.phase, "importing networks");
             EXPECT_EQ(step.total, 3u);
             done.push_back(step.done);
-            return true;
         }));
         EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 1, 2, 3}));
     }

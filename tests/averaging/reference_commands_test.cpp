@@ -5,6 +5,7 @@
 #include "averaging/reference_commands.h"
 #include "averaging/unweighted_average.h"
 #include "document_fixture.h"
+#include "support/cancel_at_report.h"
 
 namespace quillmap {
 namespace {
@@ -51,22 +52,21 @@ TEST_F(ReEvaluate, ReportsEachStructureAndAStopKeepsTheStoreAsItWas) {
     const std::size_t referenceEdges = document.reference()->edgeCount();
     for (int stopAt = 0; stopAt < 3; ++stopAt) {
         SCOPED_TRACE(stopAt);
-        int calls = 0;
-        EXPECT_FALSE(reEvaluateWithData(document, tinyData(), [&](const ProgressStep& step) {
-            EXPECT_EQ(step.phase, "re-scoring networks");
-            EXPECT_EQ(step.total, 2u);
-            return calls++ < stopAt;
-        }));
+        testing::CancelAtReport cancel(stopAt);
+        EXPECT_FALSE(reEvaluateWithData(document, tinyData(),
+                                        cancel.sink([](const ProgressStep& step) {
+                                            EXPECT_EQ(step.phase, "re-scoring networks");
+                                            EXPECT_EQ(step.total, 2u);
+                                        }),
+                                        cancel.token()));
         EXPECT_EQ(entriesOf(), before);
         EXPECT_EQ(document.bestScore(), best);
         EXPECT_EQ(document.reference()->edgeCount(), referenceEdges);
         EXPECT_FALSE(document.modified());
     }
     std::vector<std::uint64_t> done;
-    ASSERT_TRUE(reEvaluateWithData(document, tinyData(), [&](const ProgressStep& step) {
-        done.push_back(step.done);
-        return true;
-    }));
+    ASSERT_TRUE(reEvaluateWithData(document, tinyData(),
+                                   [&](const ProgressStep& step) { done.push_back(step.done); }));
     EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 1, 2}));
 }
 

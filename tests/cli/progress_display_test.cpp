@@ -16,9 +16,9 @@ struct Display {
         timing.now = [this] { return start + elapsed; };
         sink = progressDisplay(out, timing);
     }
-    bool at(int second, std::string_view phase, std::uint64_t done, std::uint64_t total) {
+    void at(int second, std::string_view phase, std::uint64_t done, std::uint64_t total) {
         elapsed = seconds(second);
-        return sink({phase, done, total});
+        sink({phase, done, total});
     }
 
     std::chrono::steady_clock::time_point start;
@@ -29,9 +29,9 @@ struct Display {
 
 TEST(ProgressDisplay, WorkOfAFewSecondsShowsNothing) {
     Display d;
-    EXPECT_TRUE(d.at(0, "reading data", 10, 100));
-    EXPECT_TRUE(d.at(2, "reading data", 90, 100));
-    EXPECT_TRUE(d.at(2, "reading data", 100, 100));
+    d.at(0, "reading data", 10, 100);
+    d.at(2, "reading data", 90, 100);
+    d.at(2, "reading data", 100, 100);
     EXPECT_EQ(d.out.str(), "");
 }
 

@@ -265,8 +265,8 @@ TEST_F(StructureClustersTest, TheTableClusteredHereLoadsBack) {
 }
 
 TEST_F(StructureClustersTest, AStoppedClusteringWritesNothing) {
-    StopFlag stop;
-    stop.requestStop();
+    Cancellation stop;
+    stop.request();
     const std::string base = (dir.path() / "stopped").string();
     // A stop asked for before the work begins is seen at once.
     EXPECT_FALSE(clusterStructureTable(document, base, Distance::Pearson, Linkage::Average, {},

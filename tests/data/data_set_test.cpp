@@ -14,6 +14,7 @@
 
 #include "common/text.h"
 #include "data/data_set.h"
+#include "support/cancel_at_report.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
 
@@ -85,9 +86,10 @@ std::string generatedTable(std::size_t genes) {
 
 class DataSetTest : public ::testing::Test {
   protected:
-    bool read(const std::string& text, const DataSet::ReadProgress& progress = {}) {
+    bool read(const std::string& text, const ProgressSink& progress = {},
+              const Cancellation& cancel = neverCancelled()) {
         std::istringstream in(text);
-        return data.readTable(in, prompter, progress);
+        return data.readTable(in, prompter, progress, cancel);
     }
 
     void expectEmpty() const {
@@ -323,7 +325,6 @@ TEST_F(DataSetTest, ProgressReportsGrowingCountsAndCanCancel) {
         EXPECT_EQ(step.phase, "reading data");
         EXPECT_EQ(step.total, 0u);  // a stream of unknown size
         seen.push_back(step.done);
-        return true;
     }));
     ASSERT_GE(seen.size(), 2u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -337,9 +338,9 @@ TEST_F(DataSetTest, ProgressReportsGrowingCountsAndCanCancel) {
         SCOPED_TRACE(cancelAt);
         ASSERT_TRUE(read("node\tA\nOLD\t1\n"));
         prompter.messages.clear();
-        std::size_t calls = 0;
-        EXPECT_FALSE(read(text, [&](const ProgressStep&) { return calls++ < cancelAt; }));
-        EXPECT_EQ(calls, cancelAt + 1);
+        testing::CancelAtReport cancel(cancelAt);
+        EXPECT_FALSE(read(text, cancel.sink(), cancel.token()));
+        EXPECT_EQ(cancel.reports(), cancelAt + 1);
         EXPECT_TRUE(prompter.messages.empty());
         expectEmpty();
     }
@@ -348,10 +349,10 @@ TEST_F(DataSetTest, ProgressReportsGrowingCountsAndCanCancel) {
     // cancelling there still fails, and shows no "No data" message either.
     const std::string small = "node\tA\n";
     seen.clear();
-    EXPECT_FALSE(read(small, [&](const ProgressStep& step) {
-        seen.push_back(step.done);
-        return seen.size() < 2;
-    }));
+    testing::CancelAtReport cancelAtEnd(1);
+    EXPECT_FALSE(
+        read(small, cancelAtEnd.sink([&](const ProgressStep& step) { seen.push_back(step.done); }),
+             cancelAtEnd.token()));
     EXPECT_EQ(seen, (std::vector<std::uint64_t>{small.size(), small.size()}));
     EXPECT_TRUE(prompter.messages.empty());
     expectEmpty();

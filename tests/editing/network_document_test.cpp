@@ -115,12 +115,16 @@ TEST_F(NetworkDocumentTest, StopDuringEstimationCancelsTheLoad) {
     addNodes({"TP53", "MDM2"});
     ASSERT_TRUE(createEdgeBetween(document, *node("TP53"), *node("MDM2")));
     std::vector<std::string> phases;
+    Cancellation stop;
     const ProgressSink stopWhileEstimating = [&](const ProgressStep& step) {
         phases.emplace_back(step.phase);
-        return step.phase != "estimating";
+        if (step.phase == "estimating") {
+            stop.request();
+        }
     };
-    EXPECT_EQ(document.loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt", stopWhileEstimating),
-              NetworkDocument::LoadResult::Cancelled);
+    EXPECT_EQ(
+        document.loadDataCasesFrom(QUILLMAP_EXAMPLES_DIR "/tiny.txt", stopWhileEstimating, stop),
+        NetworkDocument::LoadResult::Cancelled);
     ASSERT_FALSE(phases.empty());
     EXPECT_EQ(phases.back(), "estimating");
     EXPECT_FALSE(document.hasData());
@@ -200,12 +204,8 @@ TEST_F(NetworkDocumentTest, PriorSwitchEstimatesThroughTheRunner) {
     std::vector<std::string> phases;
     const NetworkDocument::EstimationRunner runner = [&](const auto& work) {
         ++runs;
-        return work(
-            [&](const ProgressStep& step) {
-                phases.emplace_back(step.phase);
-                return true;
-            },
-            neverStops());
+        return work([&](const ProgressStep& step) { phases.emplace_back(step.phase); },
+                    neverCancelled());
     };
     int dataAsked = 0;
     bool dataComes = false;

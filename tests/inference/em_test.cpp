@@ -5,6 +5,7 @@
 #include "common/log_gamma.h"
 #include "inference/em.h"
 #include "inference/family_score.h"
+#include "support/cancel_at_report.h"
 #include "support/random_network.h"
 
 namespace quillmap {
@@ -35,7 +36,7 @@ TEST(Em, RootNodeUnderBothPriors) {
         bindCodes(net, {{1, 1, 1, 2}});
         net.setPrior(prior);
         EmReport report;
-        ASSERT_TRUE(runEm(net, neverStops(), kNeverAbort, &report));
+        ASSERT_TRUE(runEm(net, &report));
         EXPECT_NEAR((*x->tables.dataCpd)[0], expected0, 1e-12);
         EXPECT_NEAR((*x->tables.dataCpd)[1], expected1, 1e-12);
         // Complete data: the first M-step is final, the second iteration converges.
@@ -75,7 +76,7 @@ TEST(Em, SecondRunConvergesAtOnceAndKeepsTheResult) {
         before.emplace_back(values.begin(), values.end());
     }
     EmReport report;
-    ASSERT_TRUE(runEm(*net, neverStops(), kNeverAbort, &report));
+    ASSERT_TRUE(runEm(*net, &report));
     EXPECT_EQ(report.iterations, 1);
     EXPECT_EQ(net->currentScore, score);
     std::size_t i = 0;
@@ -89,7 +90,7 @@ TEST(Em, SecondRunConvergesAtOnceAndKeepsTheResult) {
     net->invalidateScore();
     ASSERT_TRUE(runEm(*net));
     const double missingScore = net->currentScore;
-    ASSERT_TRUE(runEm(*net, neverStops(), kNeverAbort, &report));
+    ASSERT_TRUE(runEm(*net, &report));
     EXPECT_EQ(report.iterations, 1);
     EXPECT_NEAR(net->currentScore, missingScore, 1e-6 * std::fabs(missingScore));
 }
@@ -108,14 +109,35 @@ TEST(Em, NothingToDoAndStopping) {
     EXPECT_TRUE(runEm(empty));
 
     net.setPrior(0);
-    StopFlag stop;
-    stop.requestStop();
+    Cancellation stop;
+    stop.request();
     EmReport report;
-    EXPECT_FALSE(runEm(net, stop, kWorkerAbort, &report));
+    EXPECT_FALSE(runEm(net, &report, {}, stop));
     EXPECT_EQ(report.iterations, 0);
     EXPECT_DOUBLE_EQ((*x->tables.workingCpd)[0], 0.5);
     EXPECT_FALSE(isScoreSet(net.currentScore));
-    EXPECT_TRUE(runEm(net, stop, kNeverAbort));  // the flag does not reach this level
+    EXPECT_TRUE(runEm(net, nullptr, {}, neverCancelled()));  // a caller that must not stop
+}
+
+// A cancel heard in EM's report after an E-step ends the run there, unscored: the token is the
+// only way to stop it.
+TEST(Em, ACancelRequestedWhileReportingEndsTheRun) {
+    BayesNet net;
+    addStateNode(net, "X", 2);
+    bindCodes(net, {{1, 1, 2}});
+    net.setPrior(0);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> heard;
+    testing::CancelAtReport cancel(0);
+    EmReport report;
+    EXPECT_FALSE(runEm(net, &report, cancel.sink([&](const ProgressStep& step) {
+        EXPECT_EQ(step.phase, kEstimatingPhase);
+        heard.emplace_back(step.done, step.total);
+    }), cancel.token()));
+    EXPECT_EQ(heard, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{3, 3}}));
+    EXPECT_EQ(report.iterations, 1);
+    EXPECT_TRUE(report.interrupted);
+    EXPECT_TRUE(report.failure.empty());
+    EXPECT_FALSE(isScoreSet(net.currentScore));
 }
 
 TEST(Em, ScoreUnderPriorUsesTheCacheBeforeRunningEm) {

@@ -168,7 +168,7 @@ TEST(ExactAtScale, EmOnALongChainEqualsForwardBackward) {
     }
     net.setPrior(0);
     EmReport report;
-    ASSERT_TRUE(runEm(net, neverStops(), kNeverAbort, &report));
+    ASSERT_TRUE(runEm(net, &report));
     std::vector<ElementId> ids;
     for (const BnNode* node : chain) {
         ids.push_back(node->id());

@@ -24,7 +24,7 @@ TEST(EdgeListMirror, SnapshotsAreWhatTheNetworkGives) {
         StructureSearch search(*net);
         search.useStatsNet(*stats);
         seedThreadRandom(seed);
-        ASSERT_TRUE(search.evaluateAll(neverStops(), kNeverAbort));
+        ASSERT_TRUE(search.evaluateAll(neverCancelled()));
         EdgeListMirror mirror(*net);
         for (int step = 0; step < 40 && !search.heap().empty(); ++step) {
             std::vector<Move> live;

@@ -406,7 +406,7 @@ struct SearchUnderTest {
         search.setImprovingMovesOnly(improvingOnly);
         search.useStatsNet(net);
     }
-    bool evaluateAll() { return search.evaluateAll(neverStops(), kNeverAbort); }
+    bool evaluateAll() { return search.evaluateAll(neverCancelled()); }
     void useStatsNet(const BayesNet& statsNet) { search.useStatsNet(statsNet); }
     Move chooseMove(double score) { return search.chooseMove(score); }
     ApplyResult applyMove(const Move& move) { return search.applyMove(move); }

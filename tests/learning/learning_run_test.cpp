@@ -95,7 +95,7 @@ TEST(LearningRun, StartMakesTheFolderAndOneGreedyJobPerPrior) {
         EXPECT_EQ(job.bestByPrior.size(), 2u);
         EXPECT_EQ(job.seed, jobSeed(40, WorkerKind::Greedy, job.prior, 0));
         EXPECT_EQ(job.baseNet, &r.run->baseNet());
-        EXPECT_EQ(r.launcher.environments[i].stop, &r.run->stopFlag());
+        EXPECT_EQ(r.launcher.environments[i].stop, &r.run->cancellation());
         EXPECT_EQ(r.launcher.environments[i].outputFolder, r.dir.path());
     }
     EXPECT_EQ(r.run->record(0).searchCount, 1u);
@@ -142,14 +142,14 @@ TEST(LearningRun, CancelAfterStartWaitsForEveryRunningJob) {
     r.start();
     r.cancel();
     EXPECT_TRUE(r.run->stopping());
-    EXPECT_EQ(r.run->stopFlag().level(), 1u);
+    EXPECT_TRUE(r.run->cancellation().requested());
     EXPECT_EQ(r.controls->statusText(), "Please wait, the process is finishing up ...");
     r.answer(0, {stored({{1, 2}}, {{0, -10.0}}, 0)}, {-12.0, -10.0});
     EXPECT_FALSE(r.run->closed());
     EXPECT_EQ(r.launcher.jobs.size(), 2u);  // nothing restarts while stopping
     r.answer(1, {});
     EXPECT_EQ(r.run->closeReason(), CloseReason::Ok);
-    EXPECT_EQ(r.run->stopFlag().level(), 0u);
+    EXPECT_FALSE(r.run->cancellation().requested());
     // The final checkpoint: the status line follows the header.
     EXPECT_NE(r.file("~bothgood.txt").find("0\t-10\tcufoff=0 score=-10\t2 0 5\t"),
               std::string::npos);

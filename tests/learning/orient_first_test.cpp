@@ -19,7 +19,7 @@ using testing::mostParents;
 using testing::PlantedCases;
 using testing::PlantedNetwork;
 
-WorkerResult runJob(std::unique_ptr<SearchJob> job, const StopFlag& stop = neverStops()) {
+WorkerResult runJob(std::unique_ptr<SearchJob> job, const Cancellation& stop = neverCancelled()) {
     ResultChannel results;
     WorkerEnvironment environment;
     environment.stop = &stop;
@@ -129,8 +129,8 @@ TEST(OrientFirst, ChangesNothingUnderThePerCellPriorOrWhenStopped) {
     EXPECT_TRUE(oriented.job->finalStructure->sameEdges(*plain.job->finalStructure));
     EXPECT_EQ(oriented.job->movesApplied, plain.job->movesApplied);
 
-    StopFlag stopped;
-    stopped.requestStop();
+    Cancellation stopped;
+    stopped.request();
     const WorkerResult halted =
         runJob(greedyJob(*empty, 5, true, ReestimationPolicy::EachMove), stopped);
     ASSERT_EQ(halted.status, WorkerResult::Status::Finished);

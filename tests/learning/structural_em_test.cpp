@@ -156,8 +156,8 @@ TEST(ReestimationPolicies, LocalChangesEstimatedWithinTheirBudget) {
 // score is exact.
 TEST(ReestimationPolicies, StopKeepsOnlyEstimatedNetworks) {
     KnownNetwork data(6, 6, 150, 0.12);
-    StopFlag stop;
-    stop.requestStop();
+    Cancellation stop;
+    stop.request();
     WorkerEnvironment stopped;
     stopped.stop = &stop;
     const WorkerResult early =

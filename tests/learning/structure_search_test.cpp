@@ -54,7 +54,7 @@ TEST(StructureSearch, TwoNodesGiveTwoAdditionsThenTheirFollowers) {
         node->rebuildTables();
     }
     Search s(*net);
-    ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+    ASSERT_TRUE(s.search.evaluateAll(neverCancelled()));
     std::vector<Move> moves = drain(s.search.heap());
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0].kind, MoveKind::AddEdge);
@@ -91,7 +91,7 @@ TEST(StructureSearch, FlagsAndPartialOrderLimitMoves) {
     a->setNoParents(true);   // root: never a child
     c->setNoChildren(true);  // leaf: never a parent
     Search s(*net);
-    ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+    ASSERT_TRUE(s.search.evaluateAll(neverCancelled()));
     for (const Move& m : drain(s.search.heap())) {
         EXPECT_NE(m.toId, a->id());
         EXPECT_NE(m.fromId, c->id());
@@ -151,7 +151,7 @@ TEST(StructureSearch, IncrementalDeltasMatchFullRescoring) {
         }
         Search s(*net);
         seedThreadRandom(seed);
-        ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+        ASSERT_TRUE(s.search.evaluateAll(neverCancelled()));
         const auto fullScore = [&] {
             double total = 0.0;
             for (const BnNode* node : net->bnNodes()) {
@@ -190,7 +190,7 @@ TEST(StructureSearch, RefreshWithoutReestimationEqualsAFullEvaluation) {
         }
         seedThreadRandom(seed);
         Search s(*net);
-        ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+        ASSERT_TRUE(s.search.evaluateAll(neverCancelled()));
         for (int round = 0; round < 4; ++round) {
             std::vector<ElementId> changed;
             std::vector<Move> rejected;
@@ -215,7 +215,7 @@ TEST(StructureSearch, RefreshWithoutReestimationEqualsAFullEvaluation) {
             s.search.refreshWithoutReestimation(changed, rejected);
 
             Search fresh(*net);
-            ASSERT_TRUE(fresh.search.evaluateAll(neverStops(), kNeverAbort));
+            ASSERT_TRUE(fresh.search.evaluateAll(neverCancelled()));
             std::vector<Move> kept;
             s.search.heap().forEach([&kept](const Move& m) { kept.push_back(m); });
             MoveHeap copy;
@@ -251,7 +251,7 @@ TEST(StructureSearch, AfterEveryRefreshTheHeapHoldsEveryMoveAFreshEvaluationFind
         }
         seedThreadRandom(seed);
         Search s(*net);
-        ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+        ASSERT_TRUE(s.search.evaluateAll(neverCancelled()));
         for (int step = 0; step < 12 && !s.search.heap().empty(); ++step) {
             const Move move = s.search.heap().pop();
             if (s.search.applyMove(move) == ApplyResult::Rejected) {
@@ -262,7 +262,7 @@ TEST(StructureSearch, AfterEveryRefreshTheHeapHoldsEveryMoveAFreshEvaluationFind
             std::vector<Move> held;
             s.search.heap().forEach([&held](const Move& m) { held.push_back(m); });
             Search fresh(*net);
-            ASSERT_TRUE(fresh.search.evaluateAll(neverStops(), kNeverAbort));
+            ASSERT_TRUE(fresh.search.evaluateAll(neverCancelled()));
             for (const Move& expected : drain(fresh.search.heap())) {
                 const auto found = std::find_if(held.begin(), held.end(), [&](const Move& m) {
                     return m.kind == expected.kind && m.fromId == expected.fromId &&
@@ -372,7 +372,7 @@ TEST(StructureSearch, RandomStructuresAreAcyclicAndRespectTheOrder) {
         net->requiredEdges.emplace_back("N6", "N0");
         net->forbiddenEdges.emplace_back("N1", "N2");
         seedThreadRandom(seed);
-        ASSERT_TRUE(randomizeStructure(*net, neverStops(), kNeverAbort));
+        ASSERT_TRUE(randomizeStructure(*net, neverCancelled()));
         EXPECT_TRUE(isScoreSet(net->currentScore));
         EXPECT_EQ(net->findByName("N0")->parentNodes().front()->name, "N6");
         for (const CanvasEdge* edge : net->canvasEdges()) {
@@ -387,7 +387,7 @@ TEST(StructureSearch, RandomStructuresAreAcyclicAndRespectTheOrder) {
     for (BnNode* node : roots->bnNodes()) {
         node->setNoParents(true);
     }
-    ASSERT_TRUE(randomizeStructure(*roots, neverStops(), kNeverAbort));
+    ASSERT_TRUE(randomizeStructure(*roots, neverCancelled()));
     EXPECT_EQ(roots->edgeCount(), 0u);
     // Everything forbidden: attempts are skipped until the bound ends the loop.
     auto forbidden = searchable(9, 3, 20);
@@ -396,7 +396,7 @@ TEST(StructureSearch, RandomStructuresAreAcyclicAndRespectTheOrder) {
             forbidden->forbiddenEdges.emplace_back(a->name, b->name);
         }
     }
-    ASSERT_TRUE(randomizeStructure(*forbidden, neverStops(), kNeverAbort));
+    ASSERT_TRUE(randomizeStructure(*forbidden, neverCancelled()));
     EXPECT_EQ(forbidden->edgeCount(), 0u);
 }
 
@@ -415,7 +415,7 @@ TEST(StructureSearch, PredictionAgreesWithApplying) {
         net->forbiddenEdges.emplace_back("N3", "N4");
         net->requiredEdges.emplace_back("N0", "N1");
         Search s(*net);
-        ASSERT_TRUE(s.search.evaluateAll(neverStops(), kNeverAbort));
+        ASSERT_TRUE(s.search.evaluateAll(neverCancelled()));
         std::vector<Move> moves = drain(s.search.heap());
         for (ElementId a = 1; a <= 6; ++a) {
             for (ElementId b = 1; b <= 6; ++b) {

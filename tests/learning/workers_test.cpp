@@ -116,8 +116,8 @@ TEST(GreedyWorker, MissingValuesReestimateAndStopRequestsEndTheClimb) {
     ASSERT_EQ(result.status, WorkerResult::Status::Finished);
     EXPECT_GE(result.job->trace.size(), 2u);
 
-    StopFlag stop;
-    stop.requestStop();
+    Cancellation stop;
+    stop.request();
     WorkerEnvironment stopped;
     stopped.stop = &stop;
     const WorkerResult early = runJob(makeJob(*net, WorkerKind::Greedy, 0), stopped);

@@ -824,7 +824,7 @@ class CanvasViewTest : public QObject {
             [&](const QString& label, const ProgressRunner::Work& work) {
                 return runWithProgressWindow(
                     label,
-                    [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
+                    [&](const ProgressSink& progress, const Cancellation& stop) {
                         emOffTheWindowThread = QThread::currentThread() != qApp->thread();
                         for (int wait = 0; wait < 5000 && !ticked.load(); ++wait) {
                             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -101,16 +101,21 @@ struct ProgressScript {
                 });
             }
             ProgressRunner::Outcome outcome =
-                runner.run([&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
-                    const ProgressRunner::Progress counted = [&](std::size_t done,
-                                                                 std::size_t total) {
+                runner.run([&](const ProgressSink& progress, const Cancellation& cancel) {
+                    const ProgressSink counted = [&](const ProgressStep& step) {
                         while (!hookDone.load()) {
                             std::this_thread::yield();
                         }
                         const int heard = reports++;
-                        return (cancelAfter < 0 || heard < cancelAfter) && progress(done, total);
+                        if (cancelAfter < 0 || heard < cancelAfter) {
+                            progress(step);
+                            return;
+                        }
+                        // As the dialog's Cancel would, on the window's thread.
+                        QMetaObject::invokeMethod(
+                            qApp, [&runner] { runner.cancel(); }, Qt::BlockingQueuedConnection);
                     };
-                    return work(counted, stop);
+                    return work(counted, cancel);
                 });
             QObject::disconnect(watch);
             return outcome;

@@ -61,7 +61,7 @@ ProgressRunner::~ProgressRunner() {
         return;
     }
     onDone_ = nullptr;
-    stop_.requestStop();
+    cancel_.request();
     // The work may be waiting for the user-interface thread (a question of its prompter).
     while (!workerEnded_.load()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
@@ -100,7 +100,7 @@ bool ProgressRunner::start(Work work, Done whenDone) {
     if (worker_.joinable()) {
         return false;
     }
-    stop_.reset();
+    cancel_.reset();
     {
         const std::lock_guard<std::mutex> lock(phaseMutex_);
         phase_.clear();
@@ -113,30 +113,31 @@ bool ProgressRunner::start(Work work, Done whenDone) {
     showTimer_.start(showAfter_);
 
     worker_ = std::thread([this, work = std::move(work)] {
-        const Progress progress(
-            [this](std::size_t done, std::size_t total) {
-                done_ = done;
-                total_ = total;
-                if (!progressPosted_.exchange(true)) {
-                    QMetaObject::invokeMethod(&context_, [this] { showProgress(); },
-                                              Qt::QueuedConnection);
-                }
-                return !stop_.reached(kWorkerAbort);
-            },
-            [this](const QString& label) {
+        const ProgressSink progress = [this, estimating = false](const ProgressStep& step) mutable {
+            // Once a file is read, EM takes over: the window says so instead of standing at
+            // 100 %.
+            if (!estimating && step.phase == kEstimatingPhase) {
+                estimating = true;
                 {
                     const std::lock_guard<std::mutex> lock(phaseMutex_);
-                    phase_ = label;
+                    phase_ = kEstimatingLabel;
                 }
                 QMetaObject::invokeMethod(&context_, [this] { showPhase(); },
                                           Qt::QueuedConnection);
-            });
+            }
+            done_ = static_cast<std::size_t>(step.done);
+            total_ = static_cast<std::size_t>(step.total);
+            if (!progressPosted_.exchange(true)) {
+                QMetaObject::invokeMethod(
+                    &context_, [this] { showProgress(); }, Qt::QueuedConnection);
+            }
+        };
         Outcome outcome;
         try {
-            const bool finished = work(progress, stop_);
-            outcome.status = finished                        ? Status::Finished
-                             : stop_.reached(kWorkerAbort) ? Status::Cancelled
-                                                             : Status::Failed;
+            const bool finished = work(progress, cancel_);
+            outcome.status = finished              ? Status::Finished
+                             : cancel_.requested() ? Status::Cancelled
+                                                   : Status::Failed;
         } catch (const std::exception& error) {
             outcome.status = Status::Failed;
             outcome.message = error.what();
@@ -151,7 +152,7 @@ bool ProgressRunner::start(Work work, Done whenDone) {
 }
 
 void ProgressRunner::cancel() {
-    stop_.requestStop();
+    cancel_.request();
     if (dialog_ != nullptr) {
         if (QPushButton* button = dialog_->findChild<QPushButton*>()) {
             button->setEnabled(false);
@@ -176,7 +177,7 @@ void ProgressRunner::showDialog() {
     showPhase();
     showProgress();
     dialog_->show();
-    if (stop_.reached(kWorkerAbort)) {
+    if (cancel_.requested()) {
         cancel();
     }
     // Leave the wait that holds back user input: the dialog takes it now.
@@ -225,9 +226,7 @@ void ProgressRunner::finish(const Outcome& outcome) {
 
 bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
                            std::chrono::milliseconds showAfter) {
-    const auto justWork = [&work](const ProgressRunner::Progress&, const StopFlag&) {
-        return work();
-    };
+    const auto justWork = [&work](const ProgressSink&, const Cancellation&) { return work(); };
     return runWithProgressWindow(label, ProgressRunner::Work(justWork), showAfter);
 }
 

@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
-#include <type_traits>
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "common/stop_flag.h"
+#include "common/progress.h"
 
 class QEventLoop;
 class QProgressDialog;
@@ -25,37 +24,15 @@ namespace quillmap {
 
 // Runs long work (loading a data file, EM) on a worker thread while the user-interface thread
 // goes on. A progress dialog with Cancel appears once the work has lasted showAfter; Cancel
-// requests a stop through the StopFlag the work was given. The outcome comes back to the
-// user-interface thread by a queued call. Until the dialog shows, user input waits, so nothing
-// can touch what the work is using.
+// requests the Cancellation the work was given. The work's progress moves the dialog's bar; once
+// it reports EM's phase (kEstimatingPhase), the label says kEstimatingLabel. The outcome comes
+// back to the user-interface thread by a queued call. Until the dialog shows, user input waits,
+// so nothing can touch what the work is using.
 class ProgressRunner {
   public:
-    // Reports done out of total (total 0: unknown); false means the work should stop. A work
-    // that goes into another phase (reading, then estimating) may say so: the dialog's label
-    // becomes the phase's text.
-    class Progress {
-      public:
-        using Report = std::function<bool(std::size_t done, std::size_t total)>;
-        using Phase = std::function<void(const QString& label)>;
-        Progress(Report report, Phase phase)
-            : report_(std::move(report)), phase_(std::move(phase)) {}
-        template <typename Call>
-            requires std::is_invocable_r_v<bool, Call, std::size_t, std::size_t>
-        Progress(Call call) : report_(std::move(call)) {}  // NOLINT: a plain report converts
-        bool operator()(std::size_t done, std::size_t total) const { return report_(done, total); }
-        void phase(const QString& label) const {
-            if (phase_) {
-                phase_(label);
-            }
-        }
-
-      private:
-        Report report_;
-        Phase phase_;
-    };
     // Returns true when it did its work, false when it stopped early or failed (having said
     // why through its prompter). A failure that carries a message for the user is thrown.
-    using Work = std::function<bool(const Progress& progress, const StopFlag& stop)>;
+    using Work = std::function<bool(const ProgressSink& progress, const Cancellation& cancel)>;
 
     enum class Status { Finished, Cancelled, Failed };
     struct Outcome {
@@ -104,23 +81,27 @@ class ProgressRunner {
     QPointer<QProgressDialog> dialog_;
     QEventLoop* waiting_ = nullptr;
 
-    StopFlag stop_;
+    Cancellation cancel_;
     std::thread worker_;
     std::atomic<bool> workerEnded_{false};
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
     std::atomic<bool> progressPosted_{false};
     std::mutex phaseMutex_;
-    QString phase_;  // the label the work asked for last; guarded by phaseMutex_
+    QString phase_;  // the label the work's phase asks for; guarded by phaseMutex_
     Done onDone_;
 };
+
+// The label of the progress window while EM runs: after the reading of a data file, and in the
+// work that must not be interrupted.
+inline const QString kEstimatingLabel = QStringLiteral("Estimating...");
 
 // Runs work that may not be interrupted on a worker thread, with a progress window over the
 // active window that says label, has no Cancel and shows once the work has lasted showAfter;
 // the window's thread goes on with its events meanwhile. Returns what work returned.
 bool runWithProgressWindow(const QString& label, const std::function<bool()>& work,
                            std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
-// The same for work that reports its progress; its stop flag is never raised.
+// The same for work that reports its progress; its cancellation is never requested.
 bool runWithProgressWindow(const QString& label, const ProgressRunner::Work& work,
                            std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
 

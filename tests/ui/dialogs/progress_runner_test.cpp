@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 
@@ -21,12 +22,13 @@ using namespace std::chrono_literals;
 // Long enough that a quick work never shows the dialog.
 constexpr std::chrono::milliseconds kNeverShown = std::chrono::hours(1);
 
-// A fake long task: waits until its stop flag is raised or release is set, reporting
+// A fake long task: waits until its cancellation is requested or release is set, reporting
 // progress meanwhile; gives up after a minute so that a broken runner cannot hang the suite.
-bool waitForStopOrRelease(const ProgressRunner::Progress& progress, const StopFlag& stop,
+bool waitForStopOrRelease(const ProgressSink& progress, const Cancellation& stop,
                           const std::atomic<bool>& release) {
     for (int tick = 0; tick < 60000; ++tick) {
-        if (!progress(static_cast<std::size_t>(tick % 100), 100) || stop.reached(kWorkerAbort)) {
+        progress({"waiting", static_cast<std::uint64_t>(tick % 100), 100});
+        if (stop.requested()) {
             return false;
         }
         if (release.load()) {
@@ -48,9 +50,9 @@ class ProgressRunnerTest : public QObject {
         int result = 0;
         bool onWorker = false;
         const ProgressRunner::Outcome outcome =
-            runner.run([&](const ProgressRunner::Progress& progress, const StopFlag&) {
+            runner.run([&](const ProgressSink& progress, const Cancellation&) {
                 onWorker = QThread::currentThread() != QCoreApplication::instance()->thread();
-                progress(1, 2);
+                progress({"loading", 1, 2});
                 result = 42;
                 return true;
             });
@@ -73,7 +75,7 @@ class ProgressRunnerTest : public QObject {
         QFETCH(QString, message);
         ProgressRunner runner(nullptr, QStringLiteral("Loading"), kNeverShown);
         const ProgressRunner::Outcome outcome =
-            runner.run([kind](const ProgressRunner::Progress&, const StopFlag&) -> bool {
+            runner.run([kind](const ProgressSink&, const Cancellation&) -> bool {
                 if (kind == 0) {
                     throw UserError("Failed on opening database.\n");
                 }
@@ -103,7 +105,7 @@ class ProgressRunnerTest : public QObject {
         });
         pressCancel.start();
         const ProgressRunner::Outcome outcome =
-            runner.run([&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
+            runner.run([&](const ProgressSink& progress, const Cancellation& stop) {
                 return waitForStopOrRelease(progress, stop, release);
             });
         QCOMPARE(outcome.status, ProgressRunner::Status::Cancelled);
@@ -117,10 +119,10 @@ class ProgressRunnerTest : public QObject {
         bool ended = false;
         bool onUserInterfaceThread = false;
         QVERIFY(runner.start(
-            [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
-                progress(3, 4);
+            [&](const ProgressSink& progress, const Cancellation& stop) {
+                progress({"loading", 3, 4});
                 reported = true;
-                while (!release.load() && !stop.reached(kWorkerAbort)) {
+                while (!release.load() && !stop.requested()) {
                     std::this_thread::sleep_for(1ms);
                 }
                 return true;
@@ -130,8 +132,7 @@ class ProgressRunnerTest : public QObject {
                 onUserInterfaceThread =
                     QThread::currentThread() == QCoreApplication::instance()->thread();
             }));
-        QVERIFY(!runner.start([](const ProgressRunner::Progress&, const StopFlag&) { return true; },
-                              {}));
+        QVERIFY(!runner.start([](const ProgressSink&, const Cancellation&) { return true; }, {}));
         QTRY_VERIFY(runner.dialog() != nullptr && runner.dialog()->isVisible());
         QTRY_COMPARE(runner.dialog()->value(), 750);
         release = true;
@@ -146,7 +147,7 @@ class ProgressRunnerTest : public QObject {
         std::atomic<bool> release{false};
         bool cancelled = false;
         runner.start(
-            [&](const ProgressRunner::Progress& progress, const StopFlag& stop) {
+            [&](const ProgressSink& progress, const Cancellation& stop) {
                 return waitForStopOrRelease(progress, stop, release);
             },
             [&](const ProgressRunner::Outcome& outcome) {
@@ -157,14 +158,31 @@ class ProgressRunnerTest : public QObject {
         QTRY_VERIFY(cancelled);
     }
 
+    // Reading a file, then EM: the label says EM has taken over.
+    void estimatingReportsTurnTheLabel() {
+        ProgressRunner runner(nullptr, QStringLiteral("Loading data cases..."), 0ms);
+        std::atomic<bool> release{false};
+        QVERIFY(runner.start(
+            [&](const ProgressSink& progress, const Cancellation& stop) {
+                progress({"reading data", 10, 10});
+                progress({kEstimatingPhase, 0, 4});
+                return waitForStopOrRelease(progress, stop, release);
+            },
+            {}));
+        QTRY_VERIFY(runner.dialog() != nullptr && runner.dialog()->isVisible());
+        QTRY_COMPARE(runner.dialog()->labelText(), kEstimatingLabel);
+        release = true;
+        QTRY_VERIFY(!runner.running());
+    }
+
     void destroyingTheRunnerStopsAndWaitsForTheWork() {
         std::atomic<bool> sawStop{false};
         bool delivered = false;
         {
             ProgressRunner runner(nullptr, QStringLiteral("Loading"), kNeverShown);
             runner.start(
-                [&](const ProgressRunner::Progress&, const StopFlag& stop) {
-                    while (!stop.reached(kWorkerAbort)) {
+                [&](const ProgressSink&, const Cancellation& stop) {
+                    while (!stop.requested()) {
                         std::this_thread::sleep_for(1ms);
                     }
                     sawStop = true;

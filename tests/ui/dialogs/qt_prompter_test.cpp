@@ -98,7 +98,7 @@ class QtPrompterTest : public QObject {
         answerer.start(10);
         Answer answer = Answer::No;
         const ProgressRunner::Outcome outcome =
-            runner.run([&](const ProgressRunner::Progress&, const StopFlag&) {
+            runner.run([&](const ProgressSink&, const Cancellation&) {
                 for (int wait = 0; wait < 5000 && !dialogShown.load(); ++wait) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }

@@ -1,0 +1,10 @@
+#include "common/cancellation.h"
+
+namespace quillmap {
+
+const Cancellation& neverCancelled() {
+    static const Cancellation token;
+    return token;
+}
+
+}  // namespace quillmap

@@ -306,6 +306,20 @@ std::optional<double> StructureSearch::reversalDelta(const BnNode& from, const B
     return childDelta + (*after - *before);
 }
 
+std::optional<double> StructureSearch::removalDelta(const BnNode& child, ElementId parentId) {
+    std::vector<ElementId> parents = parentIds(child);
+    const std::optional<double> before = familyScore(child.id(), parents);
+    if (!before) {
+        return std::nullopt;
+    }
+    std::erase(parents, parentId);
+    const std::optional<double> without = familyScore(child.id(), parents);
+    if (!without) {
+        return std::nullopt;
+    }
+    return *without - *before;
+}
+
 void StructureSearch::offerReversal(BnNode& from, BnNode& to, double childDelta) {
     if (from.noParents() || to.noChildren() || atParentLimit(from) ||
         forbids(from, to, MoveKind::ReverseEdge)) {
@@ -332,13 +346,8 @@ void StructureSearch::offerOutEdgeReversals(ElementId fromId, ElementId evaluate
             forbids(*from, *child, MoveKind::DeleteEdge)) {
             continue;  // evaluated as a child already, or never offered by an evaluation
         }
-        std::vector<ElementId> parents = parentIds(*child);
-        const std::optional<double> current = familyScore(childId, parents);
-        std::erase(parents, fromId);
-        const std::optional<double> removed =
-            current ? familyScore(childId, parents) : std::nullopt;
-        if (removed) {
-            offerReversal(*from, *child, *removed - *current);
+        if (const std::optional<double> childDelta = removalDelta(*child, fromId)) {
+            offerReversal(*from, *child, *childDelta);
         }
     }
 }
@@ -489,12 +498,8 @@ bool StructureSearch::refreshAfterMove(const Move& move) {
         if (atParentLimit(*from)) {
             continue;  // proposed again when `from` loses a parent
         }
-        std::vector<ElementId> parents = parentIds(*to);
-        const std::optional<double> before = familyScore(toId, parents);
-        std::erase(parents, fromId);
-        const std::optional<double> without = before ? familyScore(toId, parents) : std::nullopt;
-        if (without) {
-            if (const auto delta = reversalDelta(*from, *to, *without - *before)) {
+        if (const std::optional<double> childDelta = removalDelta(*to, fromId)) {
+            if (const auto delta = reversalDelta(*from, *to, *childDelta)) {
                 offer({fromId, toId, MoveKind::ReverseEdge, *delta});
             }
         }

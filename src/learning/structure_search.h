@@ -171,6 +171,9 @@ class StructureSearch {
     void retestBlockedAdditions(ElementId fromId);
     std::vector<ElementId> parentIds(const BnNode& node) const;
     std::optional<double> reversalDelta(const BnNode& from, const BnNode& to, double childDelta);
+    // The change of child's family score without parentId; nothing when either score cannot
+    // be had.
+    std::optional<double> removalDelta(const BnNode& child, ElementId parentId);
     // Offers reversing from -> to (childDelta: the change of to's family without from), or
     // records it as blocked while it would close a cycle.
     void offerReversal(BnNode& from, BnNode& to, double childDelta);

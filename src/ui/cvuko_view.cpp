@@ -378,13 +378,17 @@ void CVukoView::refreshDataFileText() {
 void CVukoView::refreshPanel() {
     refreshScoreText();
     refreshDataFileText();
-    const QSignalBlocker blockSize(sizeRadio_);
-    const QSignalBlocker blockUniform(uniformRadio_);
     const CanvasNet* net = document_.network();
     PriorSetting prior = net != nullptr ? net->priorSetting : kPriorUnset;
     if (prior == kPriorUnset && (net == nullptr || net->nodeCount() == 0)) {
         prior = state_.selectedPrior;
     }
+    showPrior(prior);
+}
+
+void CVukoView::showPrior(PriorSetting prior) {
+    const QSignalBlocker blockSize(sizeRadio_);
+    const QSignalBlocker blockUniform(uniformRadio_);
     if (prior == 0) {
         uniformRadio_->setChecked(true);
         sizeRadio_->setChecked(false);
@@ -409,18 +413,19 @@ void CVukoView::switchPrior(PriorSetting prior) {
     canvas_->update();
 }
 
+// The radios are not exclusive by themselves (they show the network's setting, which may be
+// none): the one clicked is shown alone while the switch estimates, which can take minutes.
 void CVukoView::onUniformPrior() {
     canvas_->setFocus();
     state_.selectedPrior = 0;
-    priorEdit_->setEnabled(false);
+    showPrior(0);
     switchPrior(0);
 }
 
 void CVukoView::onSizePrior() {
     canvas_->setFocus();
     state_.selectedPrior = 5;
-    priorEdit_->setEnabled(true);
-    priorEdit_->setText(QStringLiteral("5"));
+    showPrior(5);
     switchPrior(5);
 }
 

@@ -142,6 +142,8 @@ class CVukoView : public QWidget {
     void paintCanvas(QPainter& painter, const QRect& area);
     // Refreshes the score text, the data-file text and the prior radios from the network.
     void refreshPanel();
+    // The radios and the prior box for a setting (kPriorUnset: neither radio).
+    void showPrior(PriorSetting prior);
     void refreshScoreText();
     void refreshDataFileText();
 

@@ -810,12 +810,16 @@ class CanvasViewTest : public QObject {
         bool busyWhileWorking = false;
         QString shownLabel;
         bool cancelOffered = true;
+        bool onlyTheClickedRadioShown = false;
+        QVERIFY(canvas.view->uniformRadio()->isChecked());
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             busyWhileWorking = busyWhileWorking || canvas.document.busy();
             if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
                 shownLabel = dialog->labelText();
                 cancelOffered = dialog->findChild<QPushButton*>() != nullptr;
+                onlyTheClickedRadioShown = canvas.view->sizeRadio()->isChecked() &&
+                                           !canvas.view->uniformRadio()->isChecked();
                 ticked = true;
             }
         });
@@ -839,6 +843,7 @@ class CanvasViewTest : public QObject {
         QVERIFY(busyWhileWorking);
         QCOMPARE(shownLabel, QStringLiteral("Estimating..."));
         QVERIFY(!cancelOffered);
+        QVERIFY(onlyTheClickedRadioShown);
         QCOMPARE(canvas.net().priorSetting, 5);
         QVERIFY(!canvas.document.busy());
     }

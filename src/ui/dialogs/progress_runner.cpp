@@ -106,6 +106,7 @@ bool ProgressRunner::start(Work work, Done whenDone) {
         phase_.clear();
     }
     workerEnded_ = false;
+    estimating_ = false;
     done_ = 0;
     total_ = 0;
     progressPosted_ = false;
@@ -113,11 +114,11 @@ bool ProgressRunner::start(Work work, Done whenDone) {
     showTimer_.start(showAfter_);
 
     worker_ = std::thread([this, work = std::move(work)] {
-        const ProgressSink progress = [this, estimating = false](const ProgressStep& step) mutable {
+        const ProgressSink progress = [this](const ProgressStep& step) {
             // Once a file is read, EM takes over: the window says so instead of standing at
             // 100 %.
-            if (!estimating && step.phase == kEstimatingPhase) {
-                estimating = true;
+            if (!estimating_.load() && step.phase == kEstimatingPhase) {
+                estimating_ = true;
                 {
                     const std::lock_guard<std::mutex> lock(phaseMutex_);
                     phase_ = kEstimatingLabel;
@@ -204,7 +205,10 @@ void ProgressRunner::showProgress() {
     }
     const std::size_t total = total_.load();
     const std::size_t done = std::min(done_.load(), total);
-    if (total == 0) {
+    // EM reports the cases of one iteration, and how many iterations it takes is known only
+    // at the end: the bar runs as busy rather than filling up again and again, or standing at
+    // 100 % when an iteration passes between two reports.
+    if (total == 0 || estimating_.load()) {
         dialog_->setRange(0, 0);
         return;
     }

@@ -25,9 +25,9 @@ namespace quillmap {
 // Runs long work (loading a data file, EM) on a worker thread while the user-interface thread
 // goes on. A progress dialog with Cancel appears once the work has lasted showAfter; Cancel
 // requests the Cancellation the work was given. The work's progress moves the dialog's bar; once
-// it reports EM's phase (kEstimatingPhase), the label says kEstimatingLabel. The outcome comes
-// back to the user-interface thread by a queued call. Until the dialog shows, user input waits,
-// so nothing can touch what the work is using.
+// it reports EM's phase (kEstimatingPhase), the label says kEstimatingLabel and the bar runs
+// as busy. The outcome comes back to the user-interface thread by a queued call. Until the
+// dialog shows, user input waits, so nothing can touch what the work is using.
 class ProgressRunner {
   public:
     // Returns true when it did its work, false when it stopped early or failed (having said
@@ -84,6 +84,7 @@ class ProgressRunner {
     Cancellation cancel_;
     std::thread worker_;
     std::atomic<bool> workerEnded_{false};
+    std::atomic<bool> estimating_{false};  // the work has reported EM's phase
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
     std::atomic<bool> progressPosted_{false};

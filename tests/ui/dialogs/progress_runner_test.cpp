@@ -158,19 +158,21 @@ class ProgressRunnerTest : public QObject {
         QTRY_VERIFY(cancelled);
     }
 
-    // Reading a file, then EM: the label says EM has taken over.
+    // Reading a file, then EM: the label says EM has taken over, and the bar runs as busy
+    // instead of standing at 100 % after an iteration's last case.
     void estimatingReportsTurnTheLabel() {
         ProgressRunner runner(nullptr, QStringLiteral("Loading data cases..."), 0ms);
         std::atomic<bool> release{false};
         QVERIFY(runner.start(
             [&](const ProgressSink& progress, const Cancellation& stop) {
                 progress({"reading data", 10, 10});
-                progress({kEstimatingPhase, 0, 4});
+                progress({kEstimatingPhase, 4, 4});
                 return waitForStopOrRelease(progress, stop, release);
             },
             {}));
         QTRY_VERIFY(runner.dialog() != nullptr && runner.dialog()->isVisible());
         QTRY_COMPARE(runner.dialog()->labelText(), kEstimatingLabel);
+        QTRY_COMPARE(runner.dialog()->maximum(), 0);
         release = true;
         QTRY_VERIFY(!runner.running());
     }

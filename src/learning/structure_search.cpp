@@ -526,13 +526,14 @@ void StructureSearch::refreshWithoutReestimation(std::span<const ElementId> chan
     for (const Move& move : rejected) {
         mark(move.toId);
     }
-    std::vector<Move> live;
-    heap_.forEach([&live](const Move& move) { live.push_back(move); });
-    for (const Move& move : live) {
-        if (predictApply(move) == ApplyResult::Rejected) {
+    // The heap holds up to n^2 moves: they are tested where they stand, and not at all once
+    // their child is to be evaluated again anyway.
+    heap_.forEach([&](const Move& move) {
+        const bool marked = move.toId < stale.size() && stale[move.toId] != 0;
+        if (!marked && predictApply(move) == ApplyResult::Rejected) {
             mark(move.toId);
         }
-    }
+    });
     for (std::size_t id = 0; id < stale.size(); ++id) {
         if (stale[id] == 0) {
             continue;

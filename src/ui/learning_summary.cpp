@@ -47,9 +47,10 @@ QString summaryText(const LearningSummary& summary) {
                                   : QStringLiteral("prior %1 divided by cpd size").arg(entry.prior);
         const QString best =
             isScoreSet(entry.best) ? QString::asprintf("%g", entry.best) : QStringLiteral("none");
-        text += QStringLiteral("%1: %2 networks kept, best score %3\n")
+        text += QStringLiteral("%1: %2 %3 kept, best score %4\n")
                     .arg(prior)
                     .arg(entry.kept)
+                    .arg(entry.kept == 1 ? QStringLiteral("network") : QStringLiteral("networks"))
                     .arg(best);
     }
     text +=

@@ -67,8 +67,31 @@ std::vector<BlockedPairList::Pair> StructureSearch::addBlockedPairs() const {
 const AncestorIndex& StructureSearch::ancestors() {
     if (!ancestors_.fits(net_)) {
         ancestors_.rebuild(net_);
+        tailsWhole_ = false;
     }
     return ancestors_;
+}
+
+std::vector<char> StructureSearch::reachesNewTail(std::size_t slots) const {
+    std::vector<char> reaches(slots, 0);
+    std::vector<ElementId> stack;
+    for (ElementId tail : newTails_) {
+        stack.push_back(tail);
+    }
+    while (!stack.empty()) {
+        const ElementId id = stack.back();
+        stack.pop_back();
+        if (id >= slots || reaches[id] != 0) {
+            continue;
+        }
+        reaches[id] = 1;
+        if (const BnNode* node = net_.findBnNode(id)) {
+            for (const GraphEdge* edge : node->inList()) {
+                stack.push_back(edge->from()->id());
+            }
+        }
+    }
+    return reaches;
 }
 
 bool StructureSearch::additionClosesCycle(ElementId fromId, ElementId toId) {
@@ -433,6 +456,8 @@ bool StructureSearch::evaluateAll(const Cancellation& cancel) {
         evaluateNode(id);
     }
     heap_.endBulk();
+    newTails_.clear();
+    tailsWhole_ = true;
     return true;
 }
 
@@ -526,11 +551,30 @@ void StructureSearch::refreshWithoutReestimation(std::span<const ElementId> chan
     for (const Move& move : rejected) {
         mark(move.toId);
     }
-    // The heap holds up to n^2 moves: they are tested where they stand, and not at all once
-    // their child is to be evaluated again anyway.
+    // The heap holds up to n^2 moves, each valid when it was offered or last tested, and a
+    // move of a child whose family changed has left it. What else can make a live move
+    // invalid is a path the new edges opened: an addition f -> t closes a cycle once t reaches
+    // f, a reversal of f -> t once f reaches t another way, and the first new edge u -> v on
+    // such a path has t (or f) reaching u over the edges there are now. So only the moves
+    // starting where a new tail is reached are tested, where they stand, and none of a child
+    // that is to be evaluated again anyway. Without the whole list of tails every move is.
+    ancestors();
+    const std::vector<char> reaches = reachesNewTail(stale.size());
+    const bool tailsWhole = tailsWhole_;
+    const auto mayHaveTurnedInvalid = [&](const Move& move) {
+        if (!tailsWhole) {
+            return true;
+        }
+        if (move.kind == MoveKind::DeleteEdge) {
+            return false;  // its edge is there while its child's family is unchanged
+        }
+        const ElementId start = move.kind == MoveKind::AddEdge ? move.toId : move.fromId;
+        return start < reaches.size() && reaches[start] != 0;
+    };
     heap_.forEach([&](const Move& move) {
         const bool marked = move.toId < stale.size() && stale[move.toId] != 0;
-        if (!marked && predictApply(move) == ApplyResult::Rejected) {
+        if (!marked && mayHaveTurnedInvalid(move) &&
+            predictApply(move) == ApplyResult::Rejected) {
             mark(move.toId);
         }
     });
@@ -547,6 +591,8 @@ void StructureSearch::refreshWithoutReestimation(std::span<const ElementId> chan
                       [childId](const auto& pair) { return pair.second == childId; });
         evaluateNode(childId);
     }
+    newTails_.clear();
+    tailsWhole_ = ancestors_.fits(net_);
 }
 
 void StructureSearch::retestBlockedAdditions(ElementId fromId) {
@@ -791,6 +837,7 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
                 return reject();
             }
             ancestors_.edgeAdded(net_, from.id(), to.id());
+            newTails_.push_back(from.id());
             return result;
         }
         case MoveKind::DeleteEdge: {
@@ -816,6 +863,7 @@ ApplyResult StructureSearch::applyMove(const Move& move) {
             // the index can take the removal first and then the addition.
             ancestors_.edgeRemoved(net_, to.id());
             ancestors_.edgeAdded(net_, to.id(), from.id());
+            newTails_.push_back(to.id());
             return result;
         }
     }

@@ -200,6 +200,14 @@ class StructureSearch {
     std::vector<std::vector<ElementId>> addBlocked_;  // by child id: the blocked parents
     BlockedPairList reverseBlocked_;
     AncestorIndex ancestors_;
+    // The tails of the edges moves added since every live move of the heap was last known
+    // valid, and whether that list is whole (an index rebuilt for edges changed some other way
+    // makes it not). Only a new path can make a live move invalid: see
+    // refreshWithoutReestimation.
+    std::vector<ElementId> newTails_;
+    bool tailsWhole_ = false;
+    // By node id: it reaches the tail of a new edge (or is one), so a new path may start there.
+    std::vector<char> reachesNewTail(std::size_t slots) const;
 
     // The node has as many parents as the limit allows.
     bool atParentLimit(const BnNode& node) const {

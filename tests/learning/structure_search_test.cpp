@@ -280,6 +280,52 @@ TEST(StructureSearch, AfterEveryRefreshTheHeapHoldsEveryMoveAFreshEvaluationFind
     EXPECT_GT(reversalsChecked, 100u);
 }
 
+// Between re-estimations on complete data the heap is kept, and each re-estimation tests its
+// live moves again: afterwards none may be one that applying would reject (an addition or a
+// reversal that closes a cycle over the edges added since). Only moves starting where a new
+// edge's tail is reached are tested, so a wrong reach would leave such a move live.
+TEST(StructureSearch, AfterARefreshWithoutReestimationNoLiveMoveIsRejected) {
+    std::size_t refreshes = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        auto net = searchable(seed, 12, 200);
+        for (BnNode* node : net->bnNodes()) {
+            ASSERT_TRUE(node->rebuildTables());
+        }
+        seedThreadRandom(seed);
+        Search s(*net);
+        ASSERT_TRUE(s.search.evaluateAll(neverCancelled()));
+        std::vector<ElementId> changed;
+        std::vector<Move> rejected;
+        for (int step = 0; step < 40 && !s.search.heap().empty(); ++step) {
+            const Move move = s.search.heap().pop();
+            if (s.search.applyMove(move) == ApplyResult::Rejected) {
+                rejected.push_back(move);
+                continue;
+            }
+            changed.push_back(move.toId);
+            if (move.kind == MoveKind::ReverseEdge) {
+                changed.push_back(move.fromId);
+            }
+            s.search.refreshAfterMove(move);
+            if (step % 4 != 3) {
+                continue;
+            }
+            s.search.refreshWithoutReestimation(changed, rejected);
+            changed.clear();
+            rejected.clear();
+            ++refreshes;
+            std::vector<Move> live;
+            s.search.heap().forEach([&live](const Move& m) { live.push_back(m); });
+            for (const Move& m : live) {
+                EXPECT_NE(s.search.predictApply(m), ApplyResult::Rejected)
+                    << "seed " << seed << " step " << step << " kind " << static_cast<int>(m.kind)
+                    << " " << m.fromId << "->" << m.toId;
+            }
+        }
+    }
+    EXPECT_GT(refreshes, 20u);
+}
+
 // The counted-cases score against the score of the counted table: bit for bit where the table
 // is about the cases' size (tallied densely), to rounding where it is far larger (8 genes of 20
 // cases: thousands of cells, scored from the cells the cases reach).

@@ -162,7 +162,10 @@ void BM_ResultsHandledByRankZero(benchmark::State& state) {
         const std::vector<std::uint8_t>& bytes = results[handled % results.size()];
         resultBytes += bytes.size();
         wire::ResultMessage message = wire::decodeResult(bytes);
+        // The simulation's own work is not rank 0's.
+        state.PauseTiming();
         makeStructuresNew(*message.job, handled);
+        state.ResumeTiming();
         for (wire::ProgressLine& line : message.lines) {
             line.prior = job->prior;
         }

@@ -162,7 +162,10 @@ void BM_ResultsHandledByRankZero(benchmark::State& state) {
         const std::vector<std::uint8_t>& bytes = results[handled % results.size()];
         resultBytes += bytes.size();
         wire::ResultMessage message = wire::decodeResult(bytes);
+        // The simulation's own work is not rank 0's.
+        state.PauseTiming();
         makeStructuresNew(*message.job, handled);
+        state.ResumeTiming();
         for (wire::ProgressLine& line : message.lines) {
             line.prior = job->prior;
         }
@@ -189,6 +192,13 @@ void BM_ResultsHandledByRankZero(benchmark::State& state) {
     state.counters["result_bytes"] = static_cast<double>(resultBytes) / static_cast<double>(handled);
     state.counters["jobs_under_way"] = static_cast<double>(run.jobsRunning());
     state.counters["phase_two"] = run.phaseTwo() ? 1.0 : 0.0;
+    // Structures the run holds at the end: what rank 0's memory grows with.
+    std::size_t listed = 0;
+    for (PriorSetting prior : run.priors()) {
+        const PriorRecord& record = run.record(prior);
+        listed += record.candidates.size() + record.changed.size() + record.tested.size();
+    }
+    state.counters["listed_structures"] = static_cast<double>(listed);
     std::filesystem::remove_all(out);
 }
 BENCHMARK(BM_ResultsHandledByRankZero)

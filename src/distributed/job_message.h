@@ -38,7 +38,8 @@ struct ResultMessage {
 // Kind, prior setting, random start, seed, bests by prior and the structures as node-id edge
 // lists with their scores; last, whether a greedy job orients first.
 std::vector<std::uint8_t> encodeJob(std::uint64_t id, const SearchJob& job);
-// Status, kind and, with the job, its kept structures, final structure, trace, bests, counts;
+// Status, kind and, with the job, its bests, trace, final structure, kept structures (as
+// differences against the final one, or against the first kept one without it) and counts;
 // then the progress lines.
 std::vector<std::uint8_t> encodeResult(std::uint64_t id, const WorkerResult& result,
                                        const std::vector<ProgressLine>& lines);

@@ -1,5 +1,6 @@
 #include "distributed/progress_lines.h"
 
+#include <iterator>
 #include <string>
 
 namespace quillmap::wire {
@@ -31,30 +32,34 @@ std::vector<ProgressLine> progressLines(
 
 void appendProgressLines(const std::filesystem::path& folder, const std::set<PriorSetting>& priors,
                          const std::vector<ProgressLine>& lines) {
-    std::string pending;
-    const ProgressLine* pendingTarget = nullptr;
-    const auto flush = [&] {
-        if (pendingTarget != nullptr) {
-            progress_files::append(pendingTarget->file == ProgressLine::File::Climb
-                                       ? progress_files::climbFile(folder, pendingTarget->prior)
-                                       : progress_files::changeFile(folder, pendingTarget->prior),
-                                   pending);
-        }
-        pending.clear();
-        pendingTarget = nullptr;
+    const auto sameTarget = [](const ProgressLine& a, const ProgressLine& b) {
+        return a.file == b.file && a.prior == b.prior;
     };
-    for (const ProgressLine& line : lines) {
-        if (priors.count(line.prior) == 0) {
-            continue;
+    std::string joined;
+    for (auto first = lines.begin(); first != lines.end();) {
+        auto last = std::next(first);
+        while (last != lines.end() && sameTarget(*first, *last)) {
+            ++last;
         }
-        if (pendingTarget != nullptr &&
-            (pendingTarget->file != line.file || pendingTarget->prior != line.prior)) {
-            flush();
+        if (priors.count(first->prior) != 0) {
+            const std::filesystem::path file =
+                first->file == ProgressLine::File::Climb
+                    ? progress_files::climbFile(folder, first->prior)
+                    : progress_files::changeFile(folder, first->prior);
+            if (std::next(first) == last) {
+                // The usual case: a worker's lines come grouped already, and the one text is
+                // written as it is, not copied.
+                progress_files::append(file, first->text);
+            } else {
+                joined.clear();
+                for (auto it = first; it != last; ++it) {
+                    joined += it->text;
+                }
+                progress_files::append(file, joined);
+            }
         }
-        pendingTarget = &line;
-        pending += line.text;
+        first = last;
     }
-    flush();
 }
 
 }  // namespace quillmap::wire

@@ -1,5 +1,9 @@
 #include "learning/progress_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 
 #include "common/number_format.h"
@@ -44,8 +48,8 @@ AppendCapture::~AppendCapture() {
     capture = outer_;
 }
 
-void AppendCapture::keep(const std::filesystem::path& file, const std::string& text) {
-    appends_.push_back({file, text});
+void AppendCapture::keep(const std::filesystem::path& file, std::string_view text) {
+    appends_.push_back({file, std::string(text)});
 }
 
 std::vector<AppendCapture::Append> AppendCapture::take() {
@@ -54,18 +58,31 @@ std::vector<AppendCapture::Append> AppendCapture::take() {
     return taken;
 }
 
-void append(const std::filesystem::path& file, const std::string& text) {
-    if (file.empty() || file.parent_path().empty()) {
+void append(const std::filesystem::path& file, std::string_view text) {
+    if (file.empty() || !file.has_parent_path()) {
         return;
     }
     if (capture != nullptr) {
         capture->keep(file, text);
         return;
     }
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    if (out) {
-        out << text;
+    // Plain descriptor calls: rank 0 appends a job's lines for every result it takes, and a
+    // stream's buffer and locale set-up cost more than the write itself.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return;
     }
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(fd);
 }
 
 void truncate(const std::filesystem::path& file) {

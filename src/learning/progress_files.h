@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/score_cache.h"
@@ -21,7 +22,7 @@ std::filesystem::path debugFile(const std::filesystem::path& run);
 std::filesystem::path bothGoodFile(const std::filesystem::path& run);
 
 // Appends text to the file (nothing when folder is empty or the file cannot be opened).
-void append(const std::filesystem::path& file, const std::string& text);
+void append(const std::filesystem::path& file, std::string_view text);
 // While it lives, the appends of the thread that made it are kept here instead of written: a
 // worker whose controller runs in another process sends its progress lines along with its result.
 class AppendCapture {
@@ -36,7 +37,7 @@ class AppendCapture {
     AppendCapture(const AppendCapture&) = delete;
     AppendCapture& operator=(const AppendCapture&) = delete;
 
-    void keep(const std::filesystem::path& file, const std::string& text);
+    void keep(const std::filesystem::path& file, std::string_view text);
     // The appends kept so far, in order; the capture goes on empty.
     std::vector<Append> take();
 

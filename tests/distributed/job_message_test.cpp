@@ -127,6 +127,91 @@ TEST(JobMessage, AResultComesBackWithItsLines) {
     EXPECT_EQ(own.movesApplied, 17u);
 }
 
+// Kept structures travel as differences against the final structure (or, without one, against
+// the first kept one): whatever edges they add, drop or reorder, each arrives as it went.
+TEST(JobMessage, KeptStructuresArriveWhateverTheyChange) {
+    const std::vector<StoredNetwork::Edge> final{{1, 2}, {3, 4}, {5, 6}, {2, 7}};
+    const std::vector<std::vector<StoredNetwork::Edge>> kept{
+        final,                                   // the final structure itself
+        {{1, 2}, {3, 4}, {5, 6}},                // one step before the last addition
+        {{1, 2}, {3, 4}, {5, 6}, {2, 7}, {9, 1}},  // one more edge
+        {{1, 2}, {5, 6}, {2, 7}, {4, 3}},        // a reversal
+        {{2, 7}, {5, 6}, {1, 2}, {3, 4}},        // the same edges in another order
+        {},
+        {{8, 9}, {0, 4294967295u}},              // nothing in common
+    };
+    for (bool withFinal : {true, false}) {
+        WorkerResult result = finishedGreedy();
+        result.job->stored.clear();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            result.job->stored.push_back(
+                structure(kept[i], {{0, -100.0 - static_cast<double>(i)}}, 0));
+        }
+        result.job->finalStructure.reset();
+        if (withFinal) {
+            result.job->finalStructure = structure(final, {{0, -100.0}, {5, -101.0}}, 0);
+        }
+        const wire::ResultMessage decoded =
+            wire::decodeResult(wire::encodeResult(4, result, kLines));
+        ASSERT_EQ(decoded.job->stored.size(), kept.size()) << withFinal;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            expectSameStructure(decoded.job->stored[i], result.job->stored[i]);
+        }
+        EXPECT_EQ(decoded.job->finalStructure.has_value(), withFinal);
+    }
+}
+
+// A structure close to the final one costs a few bytes, not its edges again.
+TEST(JobMessage, KeptStructuresCostTheirDifferences) {
+    std::vector<StoredNetwork::Edge> final;
+    for (ElementId node = 1; node < 400; ++node) {
+        final.emplace_back(node, node + 1);
+    }
+    WorkerResult result = finishedGreedy();
+    result.job->finalStructure = structure(final, {{0, -1.0}}, 0);
+    const std::size_t withoutKept = wire::encodeResult(0, result, {}).size();
+    result.job->stored.clear();
+    for (std::size_t i = 0; i < 10; ++i) {
+        std::vector<StoredNetwork::Edge> step(final.begin(), final.end() - static_cast<long>(i));
+        result.job->stored.push_back(structure(step, {{0, -1.0}}, 0));
+    }
+    EXPECT_LT(wire::encodeResult(0, result, {}).size() - withoutKept, 10u * 40);
+}
+
+TEST(JobMessage, CorruptDifferencesAreRefused) {
+    // Final (1,2) (3,4); kept (1,2) (5,6) (3,4) (7,8): added (5,6) (7,8), runs over the final's
+    // edges and the added ones 0, 2, 1, 3.
+    WorkerResult result = finishedGreedy();
+    result.job->finalStructure = structure({{1, 2}, {3, 4}}, {}, 0);
+    result.job->stored = {structure({{1, 2}, {5, 6}, {3, 4}, {7, 8}}, {}, 0)};
+    const std::vector<std::uint8_t> good = wire::encodeResult(0, result, {});
+    ASSERT_EQ(wire::decodeResult(good).job->stored[0].edges(), result.job->stored[0].edges());
+    // The difference: added count 4, two edges 16, run count 4, four runs 32 (start, length),
+    // score count 4, prior 4; then the counts of moves and scores 16 and the line count 4.
+    const std::size_t at = good.size() - 20 - 64;
+    ASSERT_EQ(good[at], 2);
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        std::uint32_t value;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"huge added count", 0, 0xFFFFFFFF},
+             {"added edges out of order", 12, 0},
+             {"huge run count", 20, 0xFFFFFFFF},
+             {"a run past the edges", 24 + 3 * 8, 4},
+             {"a run whose length wraps", 24 + 4, 0xFFFFFFFF},
+             {"an edge named twice", 24 + 8, 0},
+             {"an added edge left out", 24 + 3 * 8 + 4, 0},
+         }) {
+        std::vector<std::uint8_t> bytes = good;
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[at + c.offset + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
+        }
+        EXPECT_THROW(wire::decodeResult(bytes), MalformedMessage) << c.what;
+    }
+}
+
 TEST(JobMessage, AResultWithoutItsJobStaysWithout) {
     WorkerResult failed;
     failed.kind = WorkerKind::Randomization;

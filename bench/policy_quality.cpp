@@ -1,7 +1,9 @@
 // Compares the two re-estimation policies of the greedy climb on data sampled from planted
 // networks of realistic density with 5 % of the values missing: the final exact score (EM on
 // the final structure) and the structural Hamming distance to the planted network, per seed
-// and as medians. Not a timing benchmark: it prints a table for the README.
+// and as medians. Then, from where structural EM ended, an exact climb (each-move): the moves it
+// still finds and what they add tell a climb that stopped early from one that settled in another
+// local optimum. Not a timing benchmark: it prints a table for the README.
 //   bench_policy_quality [--converged-only] [GENES CASES]...   (default: 100 5000 200 128)
 #include <algorithm>
 #include <charconv>
@@ -9,10 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "learning/workers.h"
+#include "model/stored_network.h"
 #include "support/planted_network.h"
 
 namespace {
@@ -53,6 +57,8 @@ struct Outcome {
     double score = 0.0;
     std::size_t distance = 0;
     double seconds = 0.0;
+    std::uint64_t moves = 0;
+    std::optional<quillmap::StoredNetwork> structure;
 };
 
 Outcome climb(const quillmap::BayesNet& net, const PlantedNetwork& truth,
@@ -76,7 +82,23 @@ Outcome climb(const quillmap::BayesNet& net, const PlantedNetwork& truth,
     }
     outcome.score = result->job->finalStructure->scoreFor(prior);
     outcome.distance = hammingDistance(truth, result->job->finalStructure->edges());
+    outcome.moves = result->job->movesApplied;
+    outcome.structure = std::move(result->job->finalStructure);
     return outcome;
+}
+
+// An each-move climb from the structure where another climb ended.
+Outcome exactClimbFrom(const quillmap::BayesNet& net, const quillmap::StoredNetwork& end,
+                       const PlantedNetwork& truth, quillmap::PriorSetting prior) {
+    quillmap::BayesNet start;
+    if (!start.workingCopy(net)) {
+        std::fprintf(stderr, "no copy of the network\n");
+        std::exit(1);
+    }
+    quillmap::applyStoredNetwork(start, end);
+    start.scoreCache.clear();
+    start.invalidateScore();
+    return climb(start, truth, quillmap::ReestimationPolicy::EachMove, prior);
 }
 
 double median(std::vector<double> values) {
@@ -98,8 +120,9 @@ int main(int argc, char** argv) {
         sizes = {{100, 5000}, {200, 128}};
     }
     constexpr quillmap::PriorSetting kPrior = 5;
-    std::printf("| genes x cases | seed | each-move score | SHD | s | converged score | SHD | s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::printf("| genes x cases | seed | each-move score | SHD | s | converged score | SHD | s | "
+                "exact moves after it | their gain |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& [genes, cases] : sizes) {
         std::vector<double> shortfall;
         std::vector<double> eachDistance;
@@ -113,15 +136,18 @@ int main(int argc, char** argv) {
                               : climb(*net, truth, quillmap::ReestimationPolicy::EachMove, kPrior);
             const Outcome converged =
                 climb(*net, truth, quillmap::ReestimationPolicy::Converged, kPrior);
-            std::printf("| %zu x %zu | %llu | %.1f | %zu | %.1f | %.1f | %zu | %.1f |\n", genes,
-                        cases, static_cast<unsigned long long>(seed), each.score, each.distance,
-                        each.seconds, converged.score, converged.distance, converged.seconds);
+            const Outcome after = exactClimbFrom(*net, *converged.structure, truth, kPrior);
+            std::printf("| %zu x %zu | %llu | %.1f | %zu | %.1f | %.1f | %zu | %.1f | %llu | %.1f |\n",
+                        genes, cases, static_cast<unsigned long long>(seed), each.score,
+                        each.distance, each.seconds, converged.score, converged.distance,
+                        converged.seconds, static_cast<unsigned long long>(after.moves),
+                        after.score - converged.score);
             std::fflush(stdout);
             shortfall.push_back((each.score - converged.score) / std::fabs(each.score));
             eachDistance.push_back(static_cast<double>(each.distance));
             convergedDistance.push_back(static_cast<double>(converged.distance));
         }
-        std::printf("| %zu x %zu | median | | %.0f | | shortfall %.4f %% | %.0f | |\n", genes, cases,
+        std::printf("| %zu x %zu | median | | %.0f | | shortfall %.4f %% | %.0f | | | |\n", genes, cases,
                     median(eachDistance), 100.0 * median(shortfall), median(convergedDistance));
     }
     return 0;

@@ -200,7 +200,7 @@ class StructureSearch {
     std::vector<std::vector<ElementId>> addBlocked_;  // by child id: the blocked parents
     BlockedPairList reverseBlocked_;
     AncestorIndex ancestors_;
-    // The tails of the edges moves added since every live move of the heap was last known
+    // The tails of the edges that moves added since every live move of the heap was last known
     // valid, and whether that list is whole (an index rebuilt for edges changed some other way
     // makes it not). Only a new path can make a live move invalid: see
     // refreshWithoutReestimation.

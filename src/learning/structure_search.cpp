@@ -491,10 +491,12 @@ bool StructureSearch::refreshAfterMove(const Move& move) {
     if (reversal) {
         offerOutEdgeReversals(move.fromId, move.toId);
     }
-    // Adding an edge only makes more nodes reachable: no blocked addition can become free.
-    if (move.kind != MoveKind::AddEdge) {
-        retestBlockedAdditions(move.fromId);
+    // Adding an edge only makes more nodes reachable: no blocked addition or reversal can
+    // become free, and every blocked reversal keeps its edge and its cycle.
+    if (move.kind == MoveKind::AddEdge) {
+        return true;
     }
+    retestBlockedAdditions(move.fromId);
 
     std::vector<BlockedPairList::Pair> survivors;
     std::vector<BlockedPairList::Pair>& reverse = reverseBlocked_.pairs();

@@ -74,10 +74,7 @@ const AncestorIndex& StructureSearch::ancestors() {
 
 std::vector<char> StructureSearch::reachesNewTail(std::size_t slots) const {
     std::vector<char> reaches(slots, 0);
-    std::vector<ElementId> stack;
-    for (ElementId tail : newTails_) {
-        stack.push_back(tail);
-    }
+    std::vector<ElementId> stack = newTails_;
     while (!stack.empty()) {
         const ElementId id = stack.back();
         stack.pop_back();

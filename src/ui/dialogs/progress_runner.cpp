@@ -101,10 +101,6 @@ bool ProgressRunner::start(Work work, Done whenDone) {
         return false;
     }
     cancel_.reset();
-    {
-        const std::lock_guard<std::mutex> lock(phaseMutex_);
-        phase_.clear();
-    }
     workerEnded_ = false;
     estimating_ = false;
     done_ = 0;
@@ -115,14 +111,9 @@ bool ProgressRunner::start(Work work, Done whenDone) {
 
     worker_ = std::thread([this, work = std::move(work)] {
         const ProgressSink progress = [this](const ProgressStep& step) {
-            // Once a file is read, EM takes over: the window says so instead of standing at
-            // 100 %.
+            // Once a file is read, EM takes over, and the window says so.
             if (!estimating_.load() && step.phase == kEstimatingPhase) {
                 estimating_ = true;
-                {
-                    const std::lock_guard<std::mutex> lock(phaseMutex_);
-                    phase_ = kEstimatingLabel;
-                }
                 QMetaObject::invokeMethod(&context_, [this] { showPhase(); },
                                           Qt::QueuedConnection);
             }
@@ -188,13 +179,8 @@ void ProgressRunner::showDialog() {
 }
 
 void ProgressRunner::showPhase() {
-    QString label;
-    {
-        const std::lock_guard<std::mutex> lock(phaseMutex_);
-        label = phase_;
-    }
-    if (dialog_ != nullptr && !label.isEmpty()) {
-        dialog_->setLabelText(label);
+    if (dialog_ != nullptr && estimating_.load()) {
+        dialog_->setLabelText(kEstimatingLabel);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -84,12 +83,10 @@ class ProgressRunner {
     Cancellation cancel_;
     std::thread worker_;
     std::atomic<bool> workerEnded_{false};
-    std::atomic<bool> estimating_{false};  // the work has reported EM's phase
+    std::atomic<bool> estimating_{false};  // the work has reported EM's phase: label and bar say so
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
     std::atomic<bool> progressPosted_{false};
-    std::mutex phaseMutex_;
-    QString phase_;  // the label the work's phase asks for; guarded by phaseMutex_
     Done onDone_;
 };
 

@@ -1,24 +1,17 @@
 #include "inference/variable_elimination.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "tables/saturated_cells.h"
 
 namespace quillmap {
 
 std::size_t Eliminator::newFactor() {
     if (used_ == factors_.size()) {
         factors_.emplace_back();
-        alive_.push_back(false);
     }
-    alive_[used_] = true;
     return used_++;
-}
-
-void Eliminator::addToBuckets(std::size_t factor) {
-    for (VariableId id : factors_[factor].freeVars()) {
-        if (id < eliminating_.size() && eliminating_[id]) {
-            buckets_[id].push_back(factor);
-        }
-    }
 }
 
 bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
@@ -44,7 +37,6 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
 
     const std::size_t slots = static_cast<std::size_t>(net.lastNodeId()) + 1;
     relevant_.assign(slots, false);
-    eliminating_.assign(slots, false);
     cut_.assign(slots, false);
     for (ElementId id : intervened) {
         const BnNode* node = net.findBnNode(id);
@@ -54,9 +46,6 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
             return false;
         }
         cut_[id] = true;
-    }
-    if (buckets_.size() < slots) {
-        buckets_.resize(slots);
     }
     // The ancestors of the query and evidence nodes; every other node sums out to one.
     stack_.clear();
@@ -82,8 +71,12 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
         }
     }
 
-    order_.clear();
+    // Every relevant node but a cut one gives its CPD restricted to the evidence; a cut node's
+    // CPD at its set state is the constant 1.
     used_ = 0;
+    live_.clear();
+    variables_.clear();
+    sumOut_.clear();
     for (const BnNode* node : net.bnNodes()) {
         const ElementId id = node->id();
         if (!relevant_[id]) {
@@ -94,15 +87,13 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
         }
         const bool inQuery =
             std::any_of(query.begin(), query.end(), [id](const Variable& v) { return v.id == id; });
-        if (!evidence.contains(id) && !inQuery) {
-            eliminating_[id] = true;
-            buckets_[id].clear();
-            order_.push_back(id);
+        if (!evidence.contains(id)) {
+            variables_.push_back(node->variable());
+            if (!inQuery) {
+                sumOut_.push_back(id);
+            }
         }
-    }
-    for (const BnNode* node : net.bnNodes()) {
-        // A cut node's CPD restricted to its set state is the constant 1.
-        if (!relevant_[node->id()] || cut_[node->id()]) {
+        if (cut_[id]) {
             continue;
         }
         const std::size_t f = newFactor();
@@ -111,86 +102,20 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
             !restrict(*node->tables.workingCpd, evidence, factors_[f])) {
             return false;
         }
-        addToBuckets(f);
     }
-
-    // Static elimination order: smallest degree in the network graph first.
-    const auto degree = [&](ElementId id) {
-        const BnNode* node = net.findBnNode(id);
-        std::size_t children = 0;
-        for (const GraphEdge* edge : node->outList()) {
-            children += cut_[edge->to()->id()] ? 0 : 1;
-        }
-        return node->inList().size() + children;
-    };
-    std::sort(order_.begin(), order_.end(), [&](ElementId a, ElementId b) {
-        const std::size_t da = degree(a);
-        const std::size_t db = degree(b);
-        return da != db ? da < db : a < b;
-    });
-
-    for (const ElementId x : order_) {
-        std::vector<std::size_t>& bucket = buckets_[x];
-        eliminating_[x] = false;
-        scope_.clear();
-        for (std::size_t f : bucket) {
-            if (!alive_[f]) {
-                continue;
-            }
-            for (VariableId id : factors_[f].scope()) {
-                scope_.push_back({id, 0});
-            }
-        }
-        std::sort(scope_.begin(), scope_.end(),
-                  [](const Variable& a, const Variable& b) { return a.id < b.id; });
-        scope_.erase(std::unique(scope_.begin(), scope_.end(),
-                                 [](const Variable& a, const Variable& b) { return a.id == b.id; }),
-                     scope_.end());
-        scope_.erase(std::remove_if(scope_.begin(), scope_.end(),
-                                    [x](const Variable& v) { return v.id == x; }),
-                     scope_.end());
-        for (Variable& v : scope_) {
-            v.stateCount = net.findBnNode(v.id)->stateCount();
-        }
-        const std::size_t result = newFactor();
-        if (!factors_[result].build(scope_, evidence)) {
-            return false;
-        }
-        // The product spans the bucket's variables with x fastest.
-        scope_.push_back(net.findBnNode(x)->variable());
-        if (!product_.build(scope_, evidence)) {
-            return false;
-        }
-        for (std::size_t f : bucket) {
-            if (!alive_[f]) {
-                continue;
-            }
-            if (!factors_[f].multiplyInto(product_)) {
-                return false;
-            }
-            alive_[f] = false;
-        }
-        bucket.clear();
-        if (!product_.marginaliseInto(factors_[result])) {
-            return false;
-        }
-        addToBuckets(result);
-    }
-
-    // What is left spans only query variables (or nothing: a constant, dropped).
     for (std::size_t f = 0; f < used_; ++f) {
-        if (!alive_[f] || factors_[f].freeVars().empty()) {
-            continue;
-        }
-        if (!factors_[f].multiplyFreeInto(table)) {
-            return false;
-        }
+        live_.push_back(&factors_[f]);
     }
-    const double total = table.sum();
-    for (double& v : table.values()) {
-        v /= total;
+    const auto byId = [](const Variable& a, const Variable& b) { return a.id < b.id; };
+    std::sort(variables_.begin(), variables_.end(), byId);
+    std::sort(sumOut_.begin(), sumOut_.end());
+    if (elimination_.plan(live_, variables_, sumOut_, kUnboundedCells) !=
+            ScaledElimination::Outcome::Built ||
+        !elimination_.run(live_, false) || !elimination_.multiplyRestInto(live_, table)) {
+        return false;
     }
-    return true;
+    // Evidence the network gives no chance leaves nothing to normalise: no posterior.
+    return std::isfinite(elimination_.logScale());
 }
 
 bool eliminationPosterior(const BayesNet& net, std::span<const Variable> query,

@@ -64,6 +64,23 @@ TEST(Elimination, RootPriorAndChainByHand) {
     EXPECT_NEAR(posterior[1], joint1 / (joint0 + joint1), 1e-12);
 }
 
+// Evidence the CPDs give no chance has no posterior: a failure, not a table of NaNs that
+// would flow into the counts.
+TEST(Elimination, EvidenceWithoutChanceFails) {
+    BayesNet net;
+    BnNode* a = addStateNode(net, "A", 2);
+    BnNode* b = addStateNode(net, "B", 2);
+    addParent(net, a, b);
+    setCpd(a, {0.5, 0.5});
+    setCpd(b, {1.0, 0.0, 1.0, 0.0});  // B is always 0
+    Assignment evidence;
+    evidence.set(b->id(), 1);
+    const Variable justA[] = {a->variable()};
+    Potential posterior;
+    ASSERT_TRUE(posterior.build(justA, evidence));
+    EXPECT_FALSE(eliminationPosterior(net, justA, evidence, posterior));
+}
+
 TEST(Elimination, MatchesEnumerationOnRandomNetworks) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);

@@ -21,8 +21,8 @@ bool isNode(const GraphElement* element) {
     return dynamic_cast<const BnNode*>(element);
 }
 
-// The report said before EM starts: compiling the junction tree comes first and reports
-// nothing, and a window would stand at the end of the reading meanwhile.
+// The report said before EM starts: preparing the counts comes first and reports nothing, and
+// a window would stand at the end of the reading meanwhile.
 ProgressStep estimationBegins(const BayesNet& net) {
     return {kEstimatingPhase, 0, net.caseTable ? net.caseTable->caseCount() : 0};
 }
@@ -272,8 +272,6 @@ void NetworkDocument::adoptEstimation(BayesNet& copy) {
     network_->currentScore = copy.currentScore;
     network_->scoreSum = copy.scoreSum;
     network_->scoreCache = copy.scoreCache;
-    // A compiled tree may refer to the tables it was loaded from; EM compiles a new one.
-    network_->junctionTree.reset();
 }
 
 bool NetworkDocument::runEstimation(const EstimationRunner& runner, bool fromCanvas) {

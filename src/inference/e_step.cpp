@@ -54,26 +54,7 @@ bool EStep::prepare() {
             nodeList_[fill[slotOfCase[pairCases[at]]]++] = static_cast<std::uint32_t>(i);
         }
     }
-    const CaseTable& table = *net_.caseTable;
-    intervened_.assign(cases_.size(), false);
-    for (std::size_t k = 0; k < cases_.size(); ++k) {
-        for (const BnNode* node : nodes_) {
-            if (table.value(cases_[k], node->id()) < 0) {
-                intervened_[k] = true;
-                break;
-            }
-        }
-    }
     return true;
-}
-
-JunctionTree* EStep::loadedTree() {
-    const JunctionTree* existing = JunctionTree::of(net_);
-    if ((existing == nullptr || !existing->matches(net_)) && !JunctionTree::build(net_)) {
-        return nullptr;
-    }
-    JunctionTree* tree = JunctionTree::of(net_);
-    return tree->loadParameters() ? tree : nullptr;
 }
 
 bool EStep::run(const ProgressSink& progress, const Cancellation& cancel) {
@@ -92,10 +73,6 @@ bool EStep::run(const ProgressSink& progress, const Cancellation& cancel) {
     if (!components_) {
         components_ = std::make_unique<CaseComponents>(net_, true);
     }
-    // The global tree serves the cases that miss more than a quarter of the values and form a
-    // component too large for one table, when it can be compiled: there one pass over the tree
-    // is cheaper than an elimination per family. It is loaded at the first such case.
-    JunctionTree* tree = nullptr;
     constexpr std::size_t kProgressEvery = 256;
     const std::uint64_t cases = net_.caseTable->caseCount();
     for (std::size_t k = 0; k < cases_.size(); ++k) {
@@ -107,19 +84,6 @@ bool EStep::run(const ProgressSink& progress, const Cancellation& cancel) {
             failure_ = components_->failure();
             return false;
         }
-        if (components_->hasLargeComponent() && !intervened_[k] && treeUsable_ &&
-            4 * components_->missingCount() > nodes_.size()) {
-            if (tree == nullptr) {
-                tree = loadedTree();
-                treeUsable_ = tree != nullptr;
-            }
-            if (tree != nullptr) {
-                if (!addTreePosteriors(*tree, k)) {
-                    return false;
-                }
-                continue;
-            }
-        }
         for (std::size_t at = offsets_[k]; at < offsets_[k + 1]; ++at) {
             BnNode& node = *nodes_[nodeList_[at]];
             if (!posterior_.build(families_[nodeList_[at]], components_->evidence()) ||
@@ -128,23 +92,6 @@ bool EStep::run(const ProgressSink& progress, const Cancellation& cancel) {
                 failure_ = components_->failure();
                 return false;
             }
-        }
-    }
-    return true;
-}
-
-bool EStep::addTreePosteriors(JunctionTree& tree, std::size_t entry) {
-    componentMask_.assign(tree.componentCount(), false);
-    for (std::size_t at = offsets_[entry]; at < offsets_[entry + 1]; ++at) {
-        componentMask_[tree.componentOfNode(*nodes_[nodeList_[at]])] = true;
-    }
-    if (tree.enterCase(*net_.caseTable, cases_[entry], &componentMask_) != 0) {
-        return false;
-    }
-    for (std::size_t at = offsets_[entry]; at < offsets_[entry + 1]; ++at) {
-        BnNode& node = *nodes_[nodeList_[at]];
-        if (!tree.addFamilyPosterior(node, *node.tables.expectedCounts)) {
-            return false;
         }
     }
     return true;

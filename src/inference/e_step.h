@@ -7,7 +7,6 @@
 
 #include "common/progress.h"
 #include "inference/case_components.h"
-#include "inference/junction_tree.h"
 #include "model/bayes_net.h"
 
 namespace quillmap {
@@ -16,9 +15,7 @@ namespace quillmap {
 // a case (the child not intervened on) adds 1 to its observed cell whatever the parameters, so
 // those counts are taken once from the case columns; each iteration then adds, for the cases
 // in which a family member is missing, the family's posterior from the components of the case's
-// missing values (see CaseComponents). Complete data never needs a junction tree; the global
-// tree is compiled only for a case whose missing values form a component too large for one
-// table, and used when it can be.
+// missing values (see CaseComponents), whose large components answer from calibrated cliques.
 class EStep {
   public:
     explicit EStep(BayesNet& net) : net_(net) {}
@@ -37,12 +34,6 @@ class EStep {
     std::size_t posteriorCaseCount() const { return cases_.size(); }
 
   private:
-    // The family posteriors of a case without interventions from the global junction tree.
-    bool addTreePosteriors(JunctionTree& tree, std::size_t entry);
-    // The network's junction tree, compiled when missing or stale, loaded with the parameters;
-    // null when it cannot be compiled.
-    JunctionTree* loadedTree();
-
     BayesNet& net_;
     std::string failure_;
     std::vector<BnNode*> nodes_;
@@ -53,9 +44,6 @@ class EStep {
     std::vector<std::uint32_t> cases_;
     std::vector<std::size_t> offsets_;
     std::vector<std::uint32_t> nodeList_;
-    std::vector<bool> intervened_;
-    std::vector<bool> componentMask_;
-    bool treeUsable_ = true;
 
     std::unique_ptr<CaseComponents> components_;
     Potential posterior_;

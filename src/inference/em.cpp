@@ -5,7 +5,6 @@
 #include "common/user_error.h"
 #include "inference/e_step.h"
 #include "inference/family_score.h"
-#include "inference/junction_tree.h"
 
 namespace quillmap {
 
@@ -179,10 +178,6 @@ bool runEm(BayesNet& net, EmReport* report, const ProgressSink& progress,
 }
 
 bool reestimate(BayesNet& net, const ProgressSink& progress, const Cancellation& cancel) {
-    const JunctionTree* existing = JunctionTree::of(net);
-    if (existing != nullptr && !existing->matches(net)) {
-        net.junctionTree.reset();
-    }
     EmReport report;
     if (runEm(net, &report, progress, cancel)) {
         return true;

@@ -37,8 +37,7 @@ inline constexpr const char* kEmFailedMessage =
     "error occured when using EM to evaluated parameters";
 
 // Re-estimates the parameters of a network after its structure, data or prior changed: EM from
-// the current working CPDs. A junction tree compiled for another structure is dropped; EM
-// compiles one only when a case with missing values needs it. Returns true when done, false
+// the current working CPDs. Returns true when done, false
 // when cancelled. Throws UserError naming the reason when the parameters cannot be estimated.
 bool reestimate(BayesNet& net, const ProgressSink& progress = {},
                 const Cancellation& cancel = neverCancelled());

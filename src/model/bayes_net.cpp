@@ -6,10 +6,7 @@
 
 namespace quillmap {
 
-BayesNet::~BayesNet() {
-    // Cliques refer to nodes; the tree goes first.
-    junctionTree.reset();
-}
+BayesNet::~BayesNet() = default;
 
 EdgeRange<CanvasEdge> BayesNet::canvasEdges() const {
     return EdgeRange<CanvasEdge>(edgeMap());

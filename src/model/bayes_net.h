@@ -12,7 +12,6 @@
 #include "model/data_state.h"
 #include "model/gene_cluster_data.h"
 #include "model/graph.h"
-#include "model/junction_tree_base.h"
 #include "model/output_result.h"
 #include "model/score_cache.h"
 
@@ -22,7 +21,7 @@ namespace quillmap {
 using NamePair = std::pair<std::string, std::string>;
 
 // A discrete Bayesian network over BnNodes, with everything attached to its structure: the data
-// binding, the score state, the junction tree, gene clusters and the partial-order lists.
+// binding, the score state, gene clusters and the partial-order lists.
 //
 // The owning network (created empty or read from a file) owns its data, gene clusters and
 // output result; working copies share the data and own only their graph and tables.
@@ -44,7 +43,7 @@ class BayesNet : public Graph {
     // Makes this (empty) network a working copy of source: same ids, id counters and free ids,
     // nodes with cloned discretizers and deep-copied tables, edges with their ids, weights and
     // thickness; shares source's data set, case table, data state and output result; copies
-    // the score state and the partial-order lists; no junction tree and no gene clusters.
+    // the score state and the partial-order lists; no gene clusters.
     // Parent and child lists keep the source's order, so every table keeps its layout.
     bool workingCopy(const BayesNet& source);
 
@@ -72,7 +71,6 @@ class BayesNet : public Graph {
     double currentScore = kUnsetScore;
     PriorSetting priorSetting = kPriorUnset;
     ScoreCache scoreCache;
-    std::unique_ptr<JunctionTreeBase> junctionTree;
     std::shared_ptr<OutputResult> outputResult;
     bool isOwner = true;
     std::unique_ptr<GeneClusterData> geneClusters;

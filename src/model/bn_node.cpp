@@ -60,7 +60,6 @@ bool BnNode::copyPropertiesFrom(const BnNode& source) {
     limits = source.limits;
     linearParent = source.linearParent;
     discretizer = source.discretizer ? source.discretizer->clone() : nullptr;
-    familyClique = -1;
     return tables.copyFrom(source.tables);
 }
 

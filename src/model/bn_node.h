@@ -27,8 +27,6 @@ class BnNode : public GraphNode {
     bool linearParent = false;   // the "Linear Parent" flag
     std::unique_ptr<Discretizer> discretizer;
     NodeTables tables;
-    // Index of the junction-tree clique that holds the node's family; -1 until a tree is built.
-    std::int32_t familyClique = -1;
 
     std::uint32_t stateCount() const { return static_cast<std::uint32_t>(states.size()); }
     Variable variable() const { return {id(), stateCount()}; }
@@ -44,7 +42,7 @@ class BnNode : public GraphNode {
 
     // Copies every property but the id and the edges: flags, name, states, type, limits,
     // linear-parent flag, a clone of the discretizer and deep copies of the tables that
-    // exist. The clique link is not copied. False when a table copy fails.
+    // exist. False when a table copy fails.
     bool copyPropertiesFrom(const BnNode& source);
 
     // Rebuilds all seven tables for the current family: the four CPDs uniform, the three count

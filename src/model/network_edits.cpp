@@ -14,17 +14,6 @@ bool holds(const BayesNet& net, const GraphNode* node) {
     return node != nullptr && net.findNode(node->id()) == node;
 }
 
-// Clique indices mean nothing without the tree.
-void dropJunctionTree(BayesNet& net) {
-    if (!net.junctionTree) {
-        return;
-    }
-    net.junctionTree.reset();
-    for (BnNode* node : net.bnNodes()) {
-        node->familyClique = -1;
-    }
-}
-
 // Some node would take a smaller free id.
 bool compactionMovesIds(const BayesNet& net) {
     const ElementId smallestFree = net.smallestFreeNodeId();
@@ -76,8 +65,6 @@ bool deleteNetworkNode(BayesNet& net, BnNode* node) {
     }
     const std::vector<BnNode*> children = node->childNodes();
     const ElementId id = node->id();
-    // The tree's cliques refer to the node; it must not outlive it.
-    dropJunctionTree(net);
     if (!net.deleteNode(node)) {
         return false;
     }
@@ -212,7 +199,6 @@ bool compactIds(BayesNet& net) {
             }
         }
     }
-    dropJunctionTree(net);
     return true;
 }
 

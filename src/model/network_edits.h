@@ -31,7 +31,7 @@ bool deleteNetworkEdge(BayesNet& net, GraphEdge* edge);
 bool refreshNode(BayesNet& net, BnNode& node);
 
 // Renumbers the nodes to fill freed ids from the smallest up, moving their data cases and the
-// ids in their own and their children's tables; destroys the junction tree. Freed ids above
+// ids in their own and their children's tables. Freed ids above
 // the last node stay free, so idsCompact may remain false. On a working copy with data cases it
 // refuses before changing anything: the shared cases are keyed by the owner's ids.
 bool compactIds(BayesNet& net);

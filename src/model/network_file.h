@@ -13,8 +13,7 @@ namespace quillmap {
 class TokenReader;
 
 // The ".bn" network text file: layout flag, node blocks, parent blocks with each node's expert
-// CPD, and the score state. Data, gene clusters, the partial order and the junction tree are
-// not stored.
+// CPD, and the score state. Data, gene clusters and the partial order are not stored.
 
 // The most cells the tables of a network file may hold, all nodes together: 2^24 (128 MiB of
 // doubles, about 235 MB of text at the default precision), so one file is read within a few

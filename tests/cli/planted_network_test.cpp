@@ -12,9 +12,9 @@ namespace {
 
 using testing::runQuillmap;
 
-// Complete data on a planted 100-gene network whose junction tree would need cliques far
-// beyond the table cap: scoring, estimating, climbing and learning need no tree at all.
-TEST(PlantedNetworkCommands, CompleteDataOnAHundredGenesNeedNoJunctionTree) {
+// Complete data on a planted 100-gene network whose moral graph would need cliques far beyond
+// the table cap: scoring, estimating, climbing and learning never eliminate over it.
+TEST(PlantedNetworkCommands, CompleteDataOnAHundredGenesNeedNoCliqueTree) {
     testing::TempDir dir;
     const auto truth = testing::PlantedNetwork::draw(100, 2024);
     const std::size_t plantedEdges = truth.edgeCount();

@@ -1,4 +1,4 @@
-// Exact inference on networks far beyond what one junction tree or one joint table could hold,
+// Exact inference on networks far beyond what one clique tree or one joint table could hold,
 // checked against answers computed here independently: forward-backward on a long chain, and
 // enumeration of each component of missing values on a large random network.
 #include <gtest/gtest.h>

@@ -16,7 +16,6 @@ TEST(BayesNet, StartsUnsetAndOwning) {
     EXPECT_FALSE(isScoreSet(net.currentScore));
     EXPECT_EQ(net.scoreSum, -1.7976931348623157e308);
     EXPECT_TRUE(net.scoreCache.empty());
-    EXPECT_EQ(net.junctionTree, nullptr);
     EXPECT_TRUE(net.isOwner);
     EXPECT_FALSE(net.hasLayout());
     EXPECT_TRUE(CanvasNet().hasLayout());

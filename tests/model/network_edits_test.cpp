@@ -59,7 +59,6 @@ void bindData(BayesNet& net, const std::string& text) {
     }
 }
 
-struct FakeTree : JunctionTreeBase {};
 
 TEST(AddNetworkNode, BuildsTablesDropsTheScoreAndCompactsIds) {
     BayesNet net;
@@ -124,7 +123,6 @@ TEST(DeleteNetworkNode, RemovesEntriesAndRebuildsChildren) {
     connect(net, b, c);
     bindData(net, "node\te1\te2\te3\nA\t0\t0\t0\nB\t-2\t2\t\nC\t2\t2\t2\n");
     makeCluster(net, *b, {0.0, 0.0, 0.0});
-    net.junctionTree = std::make_unique<FakeTree>();
     net.setPrior(0);
     net.setScore(-3.0);
     net.cacheScore(5, -4.0);
@@ -135,7 +133,6 @@ TEST(DeleteNetworkNode, RemovesEntriesAndRebuildsChildren) {
     EXPECT_FALSE(net.caseTable->hasEntry(aId));
     EXPECT_TRUE(net.scoreCache.empty());
     EXPECT_FALSE(isScoreSet(net.currentScore));
-    EXPECT_EQ(net.junctionTree, nullptr);
     // C's family is now B, C: two cases have both observed.
     EXPECT_EQ(scopeOf(*c), (std::vector<VariableId>{b->id(), c->id()}));
     EXPECT_EQ(c->tables.completeCounts->sum(), 2.0);
@@ -307,8 +304,6 @@ TEST(CompactIds, MovesEverythingKeyedByNodeId) {
     makeCluster(net, *d, {5.0, kNoValue});
     bindNodeData(net, *d);
     ASSERT_TRUE(deleteNetworkNode(net, b));  // nodes 1, 3, 4
-    net.junctionTree = std::make_unique<FakeTree>();
-    c->familyClique = 0;
 
     ASSERT_TRUE(compactIds(net));
     EXPECT_EQ(a->id(), 1u);
@@ -323,8 +318,6 @@ TEST(CompactIds, MovesEverythingKeyedByNodeId) {
     EXPECT_EQ(codesOf(net, *d), (std::vector<StateCode>{3, 0}));
     EXPECT_FALSE(net.caseTable->hasEntry(4));
     EXPECT_TRUE(net.isClusterNode(*d));
-    EXPECT_EQ(net.junctionTree, nullptr);
-    EXPECT_EQ(c->familyClique, -1);
 
     // Freed ids above the last node are not taken back.
     add(net, "E");

@@ -636,19 +636,18 @@ bool FamilyCounter::rowFits(ElementId childId, std::span<const ElementId> parent
            std::equal(parents.begin(), parents.end(), row_.parentIds.begin(), row_.parentIds.end());
 }
 
-std::optional<double> FamilyCounter::rowFamilyScore(const Variable& candidate, PriorSetting prior) {
-    if (!row_.ready || prior < 0 || candidate.stateCount == 0 ||
-        row_.cellCount > kMaxCellCount / candidate.stateCount || candidate.id >= maxCode_.size() ||
-        net_.findNode(candidate.id) == nullptr) {
+std::optional<std::size_t> FamilyCounter::placeInRow(ElementId candidateId) const {
+    const auto place = static_cast<std::size_t>(
+        std::lower_bound(row_.parentIds.begin(), row_.parentIds.end(), candidateId) -
+        row_.parentIds.begin());
+    if (place < row_.parentIds.size() && row_.parentIds[place] == candidateId) {
         return std::nullopt;
     }
-    const auto place = static_cast<std::size_t>(
-        std::lower_bound(row_.parentIds.begin(), row_.parentIds.end(), candidate.id) -
-        row_.parentIds.begin());
-    if (place < row_.parentIds.size() && row_.parentIds[place] == candidate.id) {
-        return std::nullopt;  // already a parent
-    }
-    const std::uint64_t stride = row_.widths[place];
+    return place;
+}
+
+const std::uint64_t* FamilyCounter::candidateLookup(const Variable& candidate,
+                                                    std::uint64_t stride) {
     const auto span = static_cast<std::int64_t>(maxCode_[candidate.id]);
     candidateLookup_.resize(2 * static_cast<std::size_t>(span) + 1);
     std::uint64_t* lookup = candidateLookup_.data() + span;
@@ -656,6 +655,21 @@ std::optional<double> FamilyCounter::rowFamilyScore(const Variable& candidate, P
         const auto state = static_cast<std::uint64_t>((code < 0 ? -code : code) - 1);
         lookup[code] = code == 0 || state >= candidate.stateCount ? kMissingMark : state * stride;
     }
+    return lookup;
+}
+
+std::optional<double> FamilyCounter::rowFamilyScore(const Variable& candidate, PriorSetting prior) {
+    if (!row_.ready || prior < 0 || candidate.stateCount == 0 ||
+        row_.cellCount > kMaxCellCount / candidate.stateCount || candidate.id >= maxCode_.size() ||
+        net_.findNode(candidate.id) == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> candidatePlace = placeInRow(candidate.id);
+    if (!candidatePlace) {
+        return std::nullopt;  // already a parent
+    }
+    const std::size_t place = *candidatePlace;
+    const std::uint64_t* lookup = candidateLookup(candidate, row_.widths[place]);
     const CaseTable::StoredCode* column = columnOf(candidate.id);
     const std::size_t caseCount = net_.caseTable->caseCount();
     const std::uint64_t* all = row_.faster.data();
@@ -688,12 +702,11 @@ std::optional<double> FamilyCounter::rowFamilyScoreWithPosteriors(const Variable
     if (!dense && cellCount > CountedFamilyScore::kMaxSparseCells) {
         return std::nullopt;
     }
-    const auto place = static_cast<std::size_t>(
-        std::lower_bound(row_.parentIds.begin(), row_.parentIds.end(), candidate.id) -
-        row_.parentIds.begin());
-    if (place < row_.parentIds.size() && row_.parentIds[place] == candidate.id) {
+    const std::optional<std::size_t> candidatePlace = placeInRow(candidate.id);
+    if (!candidatePlace) {
         return std::nullopt;  // already a parent
     }
+    const std::size_t place = *candidatePlace;
     if (!prepareCache()) {
         return std::nullopt;
     }
@@ -719,14 +732,7 @@ std::optional<double> FamilyCounter::rowFamilyScoreWithPosteriors(const Variable
     }
     member(row_.childId, row_.childStates, 1);
 
-    const std::uint64_t stride = row_.widths[place];
-    const auto span = static_cast<std::int64_t>(maxCode_[candidate.id]);
-    candidateLookup_.resize(2 * static_cast<std::size_t>(span) + 1);
-    std::uint64_t* lookup = candidateLookup_.data() + span;
-    for (std::int64_t code = -span; code <= span; ++code) {
-        const auto state = static_cast<std::uint64_t>((code < 0 ? -code : code) - 1);
-        lookup[code] = code == 0 || state >= candidate.stateCount ? kMissingMark : state * stride;
-    }
+    const std::uint64_t* lookup = candidateLookup(candidate, row_.widths[place]);
     const CaseTable::StoredCode* column = columnOf(candidate.id);
     const std::uint64_t* all = row_.faster.data();
     const std::uint64_t* faster = row_.faster.data() + place * caseCount;

@@ -107,6 +107,12 @@ class FamilyCounter {
     bool prepareCache();
     // The node's case column, or a column of missing values when it has none.
     const CaseTable::StoredCode* columnOf(ElementId id);
+    // Where a candidate parent goes among the prepared row's parents (ascending ids); nothing
+    // when it already is one.
+    std::optional<std::size_t> placeInRow(ElementId candidateId) const;
+    // The candidate's share of the cell index by stored code (indexable by negative codes; a
+    // missing or out-of-range code gives the missing mark), at the given stride.
+    const std::uint64_t* candidateLookup(const Variable& candidate, std::uint64_t stride);
 
     // One lookup table per family member, from stored code to its share of the cell index.
     struct Member {

@@ -37,13 +37,13 @@ namespace {
 // whether n came from a tally or from added posteriors.
 template <typename Run>
 double lookedUpBlockScore(const double* counts, std::uint32_t r, const Run& cellTerms,
-                          const Run& blockTerms, LogGammaMemo& fractions) {
-    const auto term = [&fractions](const Run& run) {
-        return [&run, &fractions](double count) {
+                          const Run& blockTerms) {
+    const auto term = [](const Run& run) {
+        return [&run](double count) {
             const auto whole = static_cast<std::size_t>(count);
             return static_cast<double>(whole) == count && whole < run.shifted.size()
                        ? run.shifted[whole]
-                       : fractions(run.base + count);
+                       : logGamma(run.base + count);
         };
     };
     return blockScore(counts, r, term(cellTerms), cellTerms.shifted[0], term(blockTerms),
@@ -57,7 +57,7 @@ double CountedFamilyScore::ofCounts(std::span<const double> counts, std::uint32_
     const auto [cellTerms, blockTerms] = termRuns(cellPrior(prior, counts.size()), r, caseCount);
     double total = 0.0;
     for (std::size_t start = 0; start + r <= counts.size(); start += r) {
-        total += lookedUpBlockScore(counts.data() + start, r, cellTerms, blockTerms, fractions_);
+        total += lookedUpBlockScore(counts.data() + start, r, cellTerms, blockTerms);
     }
     return total;
 }
@@ -136,7 +136,7 @@ double CountedFamilyScore::sparseCountsScore(std::uint64_t cellCount, PriorSetti
             started_[cell] = 0;
         }
         blockSeen_[block] = 0;
-        total += lookedUpBlockScore(blockCounts_.data(), r, cellTerms, blockTerms, fractions_);
+        total += lookedUpBlockScore(blockCounts_.data(), r, cellTerms, blockTerms);
     }
     blocks_.clear();
     return total;

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/log_gamma_memo.h"
 #include "model/bayes_net.h"
 
 namespace quillmap {
@@ -84,7 +83,6 @@ class CountedFamilyScore {
     }
 
     std::deque<LogGammaRun> logGammaRuns_;  // a deque: references stay valid as it grows
-    LogGammaMemo fractions_;                 // the terms of fractional counts
 
     std::uint32_t tallyR_ = 1;
     std::vector<std::uint64_t> sparseCells_;    // the cells counted, in the order first met

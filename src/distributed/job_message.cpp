@@ -14,7 +14,8 @@ constexpr std::uint32_t kJobMagic = 0x33424A51;     // "QJB3"
 constexpr std::uint32_t kResultMagic = 0x34535251;  // "QRS4"
 
 // The fewest bytes an item can take, for checking counts against the bytes that remain.
-constexpr std::size_t kEdgeBytes = 8 + 2;  // the pair, and its place in edge order
+constexpr std::size_t kPairBytes = 8;                 // an edge's two node ids
+constexpr std::size_t kEdgeBytes = kPairBytes + 2;  // the pair, and its place in edge order
 constexpr std::size_t kScoreBytes = 12;
 constexpr std::size_t kStructureBytes = 4 + 4 + 4;
 constexpr std::size_t kLineBytes = 1 + 4 + 4;
@@ -28,7 +29,8 @@ bool narrowPlaces(std::size_t edgeCount) {
     return edgeCount <= 0x10000;
 }
 
-void writeScores(ByteWriter& out, const StoredNetwork& network) {
+// A structure's score cache and prior setting, which end every form of structure.
+void writeScoresAndPrior(ByteWriter& out, const StoredNetwork& network) {
     out.count(network.scores().size());
     for (const ScoreCache::Entry& entry : network.scores()) {
         out.i32(entry.prior);
@@ -37,13 +39,32 @@ void writeScores(ByteWriter& out, const StoredNetwork& network) {
     out.i32(network.prior());
 }
 
-std::vector<ScoreCache::Entry> readScores(ByteReader& in) {
+// Reads what writeScoresAndPrior wrote and makes the structure of the two edge lists.
+StoredNetwork withScoresAndPrior(ByteReader& in, std::vector<StoredNetwork::Edge> edges,
+                                 std::vector<StoredNetwork::Edge> sorted) {
     std::vector<ScoreCache::Entry> scores(in.count(kScoreBytes));
     for (ScoreCache::Entry& entry : scores) {
         entry.prior = in.i32();
         entry.score = in.f64();
     }
-    return scores;
+    const PriorSetting prior = in.i32();
+    return StoredNetwork::fromSortedEdges(std::move(edges), std::move(sorted), std::move(scores),
+                                          prior);
+}
+
+// Each edge's place in the network's ascending edge list, in edge order. Repeated pairs (which
+// a network does not hold) take their places in turn.
+std::vector<std::uint32_t> sortedPlaces(const StoredNetwork& network) {
+    const std::vector<StoredNetwork::Edge>& sorted = network.sortedEdges();
+    std::vector<std::uint32_t> nextOfRun(sorted.size());
+    std::vector<std::uint32_t> places;
+    places.reserve(network.edgeCount());
+    for (const StoredNetwork::Edge& edge : network.edges()) {
+        const auto first = static_cast<std::size_t>(
+            std::lower_bound(sorted.begin(), sorted.end(), edge) - sorted.begin());
+        places.push_back(static_cast<std::uint32_t>(first) + nextOfRun[first]++);
+    }
+    return places;
 }
 
 void writeStructure(ByteWriter& out, const StoredNetwork& network) {
@@ -53,19 +74,15 @@ void writeStructure(ByteWriter& out, const StoredNetwork& network) {
         out.u32(from);
         out.u32(to);
     }
-    // Repeated pairs (which a network does not hold) take their places in turn.
-    std::vector<std::uint32_t> nextOfRun(sorted.size());
     const bool narrow = narrowPlaces(sorted.size());
-    for (const StoredNetwork::Edge& edge : network.edges()) {
-        const auto first = std::lower_bound(sorted.begin(), sorted.end(), edge) - sorted.begin();
-        const auto place = static_cast<std::uint32_t>(first) + nextOfRun[static_cast<std::size_t>(first)]++;
+    for (std::uint32_t place : sortedPlaces(network)) {
         if (narrow) {
             out.u16(static_cast<std::uint16_t>(place));
         } else {
             out.u32(place);
         }
     }
-    writeScores(out, network);
+    writeScoresAndPrior(out, network);
 }
 
 std::vector<StoredNetwork::Edge> readSortedEdges(ByteReader& in, std::size_t bytesPerEdge) {
@@ -87,22 +104,18 @@ StoredNetwork readStructure(ByteReader& in, std::vector<std::uint32_t>& places) 
     std::vector<StoredNetwork::Edge> edges;
     edges.reserve(sorted.size());
     places.assign(sorted.size(), 0);
-    // A place taken is marked by its edge-order position plus one.
-    std::vector<std::uint32_t> takenBy(sorted.size(), 0);
+    std::vector<bool> placed(sorted.size(), false);
     const bool narrow = narrowPlaces(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const std::size_t place = narrow ? in.u16() : in.u32();
-        if (place >= sorted.size() || takenBy[place] != 0) {
+        if (place >= sorted.size() || placed[place]) {
             throw MalformedMessage("a structure's edge order is not one of its edges each");
         }
-        takenBy[place] = static_cast<std::uint32_t>(i + 1);
+        placed[place] = true;
         places[i] = static_cast<std::uint32_t>(place);
         edges.push_back(sorted[place]);
     }
-    std::vector<ScoreCache::Entry> scores = readScores(in);
-    const PriorSetting prior = in.i32();
-    return StoredNetwork::fromSortedEdges(std::move(edges), std::move(sorted), std::move(scores),
-                                          prior);
+    return withScoresAndPrior(in, std::move(edges), std::move(sorted));
 }
 
 StoredNetwork readStructure(ByteReader& in) {
@@ -119,14 +132,9 @@ void writeDifference(ByteWriter& out, const StoredNetwork& network, const Stored
     const std::vector<StoredNetwork::Edge>& baseSorted = base.sortedEdges();
     // Each base edge's position in edge order, by its place in ascending order.
     std::vector<std::uint32_t> positionOfPlace(baseSorted.size());
-    {
-        std::vector<std::uint32_t> nextOfRun(baseSorted.size());
-        for (std::size_t i = 0; i < baseEdges.size(); ++i) {
-            const auto first = static_cast<std::size_t>(
-                std::lower_bound(baseSorted.begin(), baseSorted.end(), baseEdges[i]) -
-                baseSorted.begin());
-            positionOfPlace[first + nextOfRun[first]++] = static_cast<std::uint32_t>(i);
-        }
+    const std::vector<std::uint32_t> basePlaces = sortedPlaces(base);
+    for (std::size_t i = 0; i < basePlaces.size(); ++i) {
+        positionOfPlace[basePlaces[i]] = static_cast<std::uint32_t>(i);
     }
     // Each edge of network as an index into the base's edges followed by the added ones.
     std::vector<bool> baseUsed(baseEdges.size(), false);
@@ -167,7 +175,7 @@ void writeDifference(ByteWriter& out, const StoredNetwork& network, const Stored
         out.u32(start);
         out.u32(length);
     }
-    writeScores(out, network);
+    writeScoresAndPrior(out, network);
 }
 
 // Reads what writeDifference wrote; basePlaces are the base's places as readStructure gave
@@ -175,7 +183,7 @@ void writeDifference(ByteWriter& out, const StoredNetwork& network, const Stored
 StoredNetwork readDifference(ByteReader& in, const StoredNetwork& base,
                              const std::vector<std::uint32_t>& basePlaces,
                              std::vector<std::uint8_t>& taken) {
-    const std::vector<StoredNetwork::Edge> added = readSortedEdges(in, 8);
+    const std::vector<StoredNetwork::Edge> added = readSortedEdges(in, kPairBytes);
     const std::vector<StoredNetwork::Edge>& baseEdges = base.edges();
     const std::size_t poolSize = baseEdges.size() + added.size();
     taken.assign(poolSize, 0);
@@ -222,10 +230,7 @@ StoredNetwork readDifference(ByteReader& in, const StoredNetwork& base,
         sorted.push_back(baseSorted[place]);
     }
     sorted.insert(sorted.end(), next, added.end());
-    std::vector<ScoreCache::Entry> scores = readScores(in);
-    const PriorSetting prior = in.i32();
-    return StoredNetwork::fromSortedEdges(std::move(edges), std::move(sorted), std::move(scores),
-                                          prior);
+    return withScoresAndPrior(in, std::move(edges), std::move(sorted));
 }
 
 void writeKind(ByteWriter& out, WorkerKind kind) {

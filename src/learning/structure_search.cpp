@@ -557,7 +557,7 @@ void StructureSearch::refreshWithoutReestimation(std::span<const ElementId> chan
     // such a path has t (or f) reaching u over the edges there are now. So only the moves
     // starting where a new tail is reached are tested, where they stand, and none of a child
     // that is to be evaluated again anyway. Without the whole list of tails every move is.
-    ancestors();
+    ancestors();  // an index rebuilt here means edges changed some other way: tailsWhole_ drops
     const std::vector<char> reaches = reachesNewTail(stale.size());
     const bool tailsWhole = tailsWhole_;
     const auto mayHaveTurnedInvalid = [&](const Move& move) {

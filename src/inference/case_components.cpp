@@ -77,7 +77,7 @@ void CaseComponents::join(ElementId a, ElementId b) {
 
 bool CaseComponents::makeFactor(const BnNode& node, Potential& factor) {
     const Cpd* cpd = node.tables.workingCpd.get();
-    return cpd != nullptr && factor.copyFrom(*cpd) && restrict(*cpd, evidence_, factor);
+    return cpd != nullptr && restrict(*cpd, evidence_, factor);
 }
 
 void CaseComponents::markBarren() {

@@ -11,6 +11,9 @@ EliminationTree::Outcome EliminationTree::build(std::span<const Potential* const
                                                 std::span<const Variable> members,
                                                 std::uint64_t cellBudget) {
     logScale_ = 0.0;
+    members_.clear();
+    cliquesStart_.assign(1, 0);
+    cliquesOf_.clear();
     std::vector<VariableId> everyMember;
     for (const Variable& v : members) {
         everyMember.push_back(v.id);
@@ -46,16 +49,54 @@ EliminationTree::Outcome EliminationTree::build(std::span<const Potential* const
         }
         normaliseWithScale(clique.belief);
     }
+    indexCliques(members);
     return Outcome::Built;
 }
 
-bool EliminationTree::marginal(std::span<const VariableId> keep, Potential& out) const {
-    const ScaledElimination::Clique* best = nullptr;
-    for (const ScaledElimination::Clique& clique : elimination_.cliques()) {
-        if (best != nullptr && clique.belief.cellCount() >= best->belief.cellCount()) {
-            continue;
+void EliminationTree::indexCliques(std::span<const Variable> members) {
+    const std::vector<Clique>& cliques = elimination_.cliques();
+    members_.clear();
+    for (const Variable& v : members) {
+        members_.push_back(v.id);
+    }
+    const auto placeOf = [&](VariableId id) {
+        return static_cast<std::size_t>(std::lower_bound(members_.begin(), members_.end(), id) -
+                                        members_.begin());
+    };
+    cliquesStart_.assign(members_.size() + 1, 0);
+    for (const Clique& clique : cliques) {
+        for (const Variable& v : clique.variables) {
+            ++cliquesStart_[placeOf(v.id) + 1];
         }
-        // Both lists ascend by id.
+    }
+    for (std::size_t m = 0; m < members_.size(); ++m) {
+        cliquesStart_[m + 1] += cliquesStart_[m];
+    }
+    cliquesOf_.assign(cliquesStart_.back(), 0);
+    std::vector<std::uint32_t> filled(cliquesStart_.begin(), cliquesStart_.end() - 1);
+    for (std::size_t c = 0; c < cliques.size(); ++c) {
+        for (const Variable& v : cliques[c].variables) {
+            cliquesOf_[filled[placeOf(v.id)]++] = static_cast<std::uint32_t>(c);
+        }
+    }
+    for (std::size_t m = 0; m < members_.size(); ++m) {
+        std::stable_sort(cliquesOf_.begin() + cliquesStart_[m], cliquesOf_.begin() + cliquesStart_[m + 1],
+                         [&](std::uint32_t a, std::uint32_t b) {
+                             return cliques[a].belief.cellCount() < cliques[b].belief.cellCount();
+                         });
+    }
+}
+
+std::int64_t EliminationTree::cliqueHolding(std::span<const VariableId> keep) const {
+    const auto member = std::lower_bound(members_.begin(), members_.end(), keep.front());
+    if (member == members_.end() || *member != keep.front()) {
+        return -1;
+    }
+    const auto place = static_cast<std::size_t>(member - members_.begin());
+    const std::vector<Clique>& cliques = elimination_.cliques();
+    // Smallest first, so the first clique that holds the rest of keep is the one.
+    for (std::uint32_t k = cliquesStart_[place]; k < cliquesStart_[place + 1]; ++k) {
+        const Clique& clique = cliques[cliquesOf_[k]];
         std::size_t at = 0;
         for (const Variable& v : clique.variables) {
             if (at < keep.size() && v.id == keep[at]) {
@@ -63,19 +104,176 @@ bool EliminationTree::marginal(std::span<const VariableId> keep, Potential& out)
             }
         }
         if (at == keep.size()) {
-            best = &clique;
+            return cliquesOf_[k];
         }
     }
-    if (best == nullptr) {
+    return -1;
+}
+
+std::vector<std::size_t> EliminationTree::pathBetween(std::size_t from, std::size_t to) const {
+    // A clique's parent comes later in the elimination, so walking up from whichever of the two
+    // is earlier meets at their common ancestor; cliques of different trees (independent parts)
+    // meet nowhere and the path jumps from one root to the other.
+    const std::vector<Clique>& cliques = elimination_.cliques();
+    std::vector<std::size_t> up{from};
+    std::vector<std::size_t> down{to};
+    auto u = static_cast<std::int64_t>(from);
+    auto v = static_cast<std::int64_t>(to);
+    while (u != v) {
+        std::int64_t& lower = u < v ? u : v;
+        std::vector<std::size_t>& chain = u < v ? up : down;
+        const std::int64_t parent = cliques[static_cast<std::size_t>(lower)].parent;
+        if (parent < 0) {
+            // lower is a root that is no ancestor of the other: finish both chains at their roots.
+            std::int64_t& other = u < v ? v : u;
+            std::vector<std::size_t>& otherChain = u < v ? down : up;
+            for (std::int64_t p = cliques[static_cast<std::size_t>(other)].parent; p >= 0;
+                 p = cliques[static_cast<std::size_t>(p)].parent) {
+                otherChain.push_back(static_cast<std::size_t>(p));
+            }
+            break;
+        }
+        lower = parent;
+        chain.push_back(static_cast<std::size_t>(parent));
+    }
+    if (u == v) {
+        down.pop_back();  // the common ancestor ends up
+    }
+    up.insert(up.end(), down.rbegin(), down.rend());
+    return up;
+}
+
+bool EliminationTree::carryInto(const Potential& table, std::size_t next,
+                                std::span<const Variable> separator,
+                                std::span<const Variable> carried, Potential& out,
+                                std::uint64_t cellBudget) const {
+    const Clique& clique = elimination_.cliques()[next];
+    std::vector<Variable> scope(separator.begin(), separator.end());
+    scope.insert(scope.end(), carried.begin(), carried.end());
+    const auto byId = [](const Variable& a, const Variable& b) { return a.id < b.id; };
+    std::sort(scope.begin(), scope.end(), byId);
+    std::uint64_t carriedStates = 1;
+    for (const Variable& v : carried) {
+        carriedStates *= v.stateCount;
+    }
+    if (carriedStates > cellBudget / std::max<std::uint64_t>(1, clique.belief.cellCount())) {
         return false;
     }
-    std::vector<Variable> variables;
-    for (VariableId id : keep) {
-        const auto it = std::find_if(best->variables.begin(), best->variables.end(),
-                                     [id](const Variable& v) { return v.id == id; });
-        variables.push_back(*it);
+    // The carried variables given the separator: their joint with it over its marginal.
+    Potential joint;
+    Potential separatorMarginal;
+    if (!joint.build(scope) || !table.marginaliseInto(joint) ||
+        !separatorMarginal.build(separator) || !clique.belief.marginaliseInto(separatorMarginal)) {
+        return false;
     }
-    if (!out.build(variables) || !best->belief.marginaliseInto(out)) {
+    for (double& value : separatorMarginal.values()) {
+        value = value > 0.0 ? 1.0 / value : 0.0;
+    }
+    if (!separatorMarginal.multiplyFreeInto(joint)) {
+        return false;
+    }
+    scope.assign(clique.variables.begin(), clique.variables.end());
+    scope.insert(scope.end(), carried.begin(), carried.end());
+    std::sort(scope.begin(), scope.end(), byId);
+    if (!out.build(scope) || !clique.belief.multiplyFreeInto(out) || !joint.multiplyFreeInto(out)) {
+        return false;
+    }
+    normaliseWithScale(out);
+    return true;
+}
+
+bool EliminationTree::marginal(std::span<const VariableId> keep, Potential& out,
+                               std::uint64_t cellBudget) const {
+    if (keep.empty()) {
+        return false;
+    }
+    const std::vector<Clique>& cliques = elimination_.cliques();
+    std::vector<Variable> variables;
+    const auto variableOf = [&](VariableId id, const Clique& clique) {
+        return *std::find_if(clique.variables.begin(), clique.variables.end(),
+                             [id](const Variable& v) { return v.id == id; });
+    };
+    if (const std::int64_t holding = cliqueHolding(keep); holding >= 0) {
+        const Clique& clique = cliques[static_cast<std::size_t>(holding)];
+        for (VariableId id : keep) {
+            variables.push_back(variableOf(id, clique));
+        }
+        if (!out.build(variables) || !clique.belief.marginaliseInto(out)) {
+            return false;
+        }
+        normaliseWithScale(out);
+        return true;
+    }
+    // No clique holds them all: walk one path of the tree that passes the smallest clique of
+    // each, carrying the variables met so far. Along a path that never turns back, the running
+    // intersection puts every carried variable behind the separator of each step; keep whose
+    // cliques do not lie on one path (three branches) is left to elimination.
+    std::vector<std::size_t> homes;
+    for (VariableId id : keep) {
+        const VariableId single[] = {id};
+        const std::int64_t home = cliqueHolding(single);
+        if (home < 0) {
+            return false;
+        }
+        homes.push_back(static_cast<std::size_t>(home));
+    }
+    // The two homes farthest apart: the farthest from any home, then the farthest from it.
+    const auto farthestFrom = [&](std::size_t start) {
+        std::vector<std::size_t> longest{start};
+        for (std::size_t home : homes) {
+            std::vector<std::size_t> path = pathBetween(start, home);
+            if (path.size() > longest.size()) {
+                longest = std::move(path);
+            }
+        }
+        return longest;
+    };
+    const std::vector<std::size_t> path = farthestFrom(farthestFrom(homes.front()).back());
+    const auto inClique = [](const Clique& clique, VariableId id) {
+        return std::binary_search(clique.variables.begin(), clique.variables.end(), Variable{id, 0},
+                                  [](const Variable& a, const Variable& b) { return a.id < b.id; });
+    };
+    std::vector<Variable> met;  // keep's variables met so far
+    const auto meet = [&](const Clique& clique) {
+        for (VariableId id : keep) {
+            const bool known = std::any_of(met.begin(), met.end(),
+                                           [id](const Variable& v) { return v.id == id; });
+            if (!known && inClique(clique, id)) {
+                met.push_back(variableOf(id, clique));
+            }
+        }
+    };
+    Potential table;
+    Potential next;
+    if (!table.copyFrom(cliques[path.front()].belief)) {
+        return false;
+    }
+    meet(cliques[path.front()]);
+    std::vector<Variable> carried;
+    for (std::size_t step = 1; step < path.size() && met.size() < keep.size(); ++step) {
+        const std::size_t from = path[step - 1];
+        const std::size_t to = path[step];
+        const std::span<const Variable> separator =
+            cliques[from].parent == static_cast<std::int64_t>(to)   ? cliques[from].separator
+            : cliques[to].parent == static_cast<std::int64_t>(from) ? cliques[to].separator
+                                                                    : std::span<const Variable>{};
+        carried.clear();
+        for (const Variable& v : met) {
+            if (!inClique(cliques[to], v.id)) {
+                carried.push_back(v);
+            }
+        }
+        if (!carryInto(table, to, separator, carried, next, cellBudget)) {
+            return false;
+        }
+        std::swap(table, next);
+        meet(cliques[to]);
+    }
+    if (met.size() != keep.size()) {
+        return false;
+    }
+    std::sort(met.begin(), met.end(), [](const Variable& a, const Variable& b) { return a.id < b.id; });
+    if (!out.build(met) || !table.marginaliseInto(out)) {
         return false;
     }
     normaliseWithScale(out);

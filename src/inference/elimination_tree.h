@@ -29,13 +29,38 @@ class EliminationTree {
     // ln of the sum over every member of the product of the factors.
     double logScale() const { return logScale_; }
 
+    // Largest table a query carried along the tree may build by default.
+    static constexpr std::uint64_t kCarriedCells = std::uint64_t{1} << 20;
+
     // The normalised posterior over keep (ascending ids, each a member) into out, built over
-    // keep here. False when no clique holds all of keep.
-    bool marginal(std::span<const VariableId> keep, Potential& out) const;
+    // keep here: one marginal when a clique holds all of keep, otherwise carried along the
+    // tree's paths between the cliques that hold them. False when a carried table would pass
+    // cellBudget; the caller then eliminates.
+    bool marginal(std::span<const VariableId> keep, Potential& out,
+                  std::uint64_t cellBudget = kCarriedCells) const;
 
   private:
+    using Clique = ScaledElimination::Clique;
+
+    // Lists the cliques holding each member, smallest first.
+    void indexCliques(std::span<const Variable> members);
+    // The smallest clique holding every variable of keep, or -1.
+    std::int64_t cliqueHolding(std::span<const VariableId> keep) const;
+    // The cliques from one to another, both included, each next to the one before it.
+    std::vector<std::size_t> pathBetween(std::size_t from, std::size_t to) const;
+    // The table over next's variables and the carried ones (ascending, none of them in next)
+    // from the table over the clique before it: next's posterior times the carried variables'
+    // posterior given the separator. False past cellBudget.
+    bool carryInto(const Potential& table, std::size_t next, std::span<const Variable> separator,
+                   std::span<const Variable> carried, Potential& out,
+                   std::uint64_t cellBudget) const;
+
     ScaledElimination elimination_;
     double logScale_ = 0.0;
+    // The cliques holding each member, by the member's place in members_, smallest first.
+    std::vector<VariableId> members_;
+    std::vector<std::uint32_t> cliquesStart_;
+    std::vector<std::uint32_t> cliquesOf_;
 };
 
 }  // namespace quillmap

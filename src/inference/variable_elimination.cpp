@@ -97,9 +97,7 @@ bool Eliminator::posterior(const BayesNet& net, std::span<const Variable> query,
             continue;
         }
         const std::size_t f = newFactor();
-        // The factor takes the CPD's scope first, which restrict requires of its target.
-        if (!factors_[f].copyFrom(*node->tables.workingCpd) ||
-            !restrict(*node->tables.workingCpd, evidence, factors_[f])) {
+        if (!restrict(*node->tables.workingCpd, evidence, factors_[f])) {
             return false;
         }
     }

@@ -296,9 +296,6 @@ bool restrict(const Potential& source, const Assignment& evidence, Potential& ta
             return false;
         }
     }
-    if (target.scope_ != source.scope_) {
-        return false;
-    }
     bool newlyObserved = false;
     std::uint64_t cells = 1;
     for (std::uint32_t p = 0; p < source.freeCount(); ++p) {
@@ -319,6 +316,7 @@ bool restrict(const Potential& source, const Assignment& evidence, Potential& ta
     }
     // The remaining free variables are laid out by ascending id, the smallest fastest.
     CellWalk walk;
+    target.scope_.assign(source.scope_.begin(), source.scope_.end());
     target.idAt_.clear();
     target.cardinalities_.clear();
     target.strides_.assign(1, 1);

@@ -134,9 +134,10 @@ CellWalk planMultiply(const Potential& factor, const Potential& target);
 
 // Makes target the source table restricted to evidence: source's free variables present in the
 // evidence become observed, the remaining free ones are laid out in ascending id order. Every
-// observed variable of source must appear in evidence with the same state, and target must
-// already have source's scope (callers pass a table built over the same family). On failure
-// target is unchanged. When nothing becomes observed, target becomes a copy of source.
+// observed variable of source must appear in evidence with the same state. Target takes
+// source's scope whatever it held, so a factor slot is reused without copying the source
+// first. On failure target is unchanged. When nothing becomes observed, target becomes a copy
+// of source.
 bool restrict(const Potential& source, const Assignment& evidence, Potential& target);
 
 }  // namespace quillmap

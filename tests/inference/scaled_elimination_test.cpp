@@ -4,6 +4,7 @@
 #include <random>
 
 #include "inference/scaled_elimination.h"
+#include "support/random_factors.h"
 #include "tables/saturated_cells.h"
 
 namespace quillmap {
@@ -24,25 +25,10 @@ TEST(ScaledElimination, MatchesEnumeration) {
         {{2}, {{1, 2}, {3, 2}, {4, 4}, {5, 2}}},
     };
     std::mt19937 rng(5);
-    std::uniform_real_distribution<double> value(0.01, 3.0);
-    std::vector<Potential> factors(scopes.size());
-    std::vector<const Potential*> live;
-    for (std::size_t f = 0; f < scopes.size(); ++f) {
-        std::vector<Variable> scope;
-        for (std::size_t at : scopes[f]) {
-            scope.push_back(variables[at]);
-        }
-        ASSERT_TRUE(factors[f].build(scope));
-        for (double& v : factors[f].values()) {
-            v = value(rng);
-        }
-        live.push_back(&factors[f]);
-    }
-    Potential joint;
-    ASSERT_TRUE(joint.build(variables));
-    for (const Potential* f : live) {
-        ASSERT_TRUE(f->multiplyFreeInto(joint));
-    }
+    testing::RandomFactors random;
+    ASSERT_TRUE(random.draw(variables, scopes, rng, 0.01, 3.0));
+    const std::vector<const Potential*>& live = random.live;
+    const Potential& joint = random.joint;
     for (const Case& c : cases) {
         ScaledElimination elimination;
         ASSERT_EQ(elimination.plan(live, variables, c.sumOut, kUnboundedCells),

@@ -198,15 +198,21 @@ TEST(Potential, RestrictLaysOutRemainingVariablesByAscendingId) {
         target.decodeIndex(t, cell);
         EXPECT_EQ(target[t], source[static_cast<std::uint64_t>(source.encodeAssignment(cell))]);
     }
-    // Evidence that contradicts the source's own evidence, and a target of another scope.
+    // Evidence that contradicts the source's own evidence leaves the target as it was; a target
+    // that held another table becomes the restriction all the same.
     Potential again;
     ASSERT_TRUE(again.build(cba));
     EXPECT_FALSE(restrict(target, assign({{2, 0}}), again));
+    EXPECT_EQ(again.cellCount(), 18u);
     Potential other;
     const Variable ab[] = {kA, kB};
     ASSERT_TRUE(other.build(ab));
-    EXPECT_FALSE(restrict(source, assign({{2, 1}}), other));
-    EXPECT_EQ(other.cellCount(), 6u);
+    ASSERT_TRUE(restrict(source, assign({{2, 1}}), other));
+    EXPECT_EQ(other.scope(), source.scope());
+    ASSERT_EQ(other.cellCount(), 6u);
+    for (std::uint64_t t = 0; t < other.cellCount(); ++t) {
+        EXPECT_EQ(other[t], target[t]);
+    }
     // Nothing newly observed: a plain copy.
     ASSERT_TRUE(restrict(source, assign({{9, 1}}), again));
     EXPECT_EQ(again.idAt(0), kA.id);

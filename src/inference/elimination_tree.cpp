@@ -7,6 +7,23 @@
 
 namespace quillmap {
 
+namespace {
+
+bool byId(const Variable& a, const Variable& b) { return a.id < b.id; }
+
+// Clique variables ascend by id.
+bool inClique(const ScaledElimination::Clique& clique, VariableId id) {
+    return std::binary_search(clique.variables.begin(), clique.variables.end(), Variable{id, 0},
+                              byId);
+}
+
+Variable variableOf(VariableId id, const ScaledElimination::Clique& clique) {
+    return *std::lower_bound(clique.variables.begin(), clique.variables.end(), Variable{id, 0},
+                             byId);
+}
+
+}  // namespace
+
 EliminationTree::Outcome EliminationTree::build(std::span<const Potential* const> factors,
                                                 std::span<const Variable> members,
                                                 std::uint64_t cellBudget) {
@@ -150,7 +167,6 @@ bool EliminationTree::carryInto(const Potential& table, std::size_t next,
     const Clique& clique = elimination_.cliques()[next];
     std::vector<Variable> scope(separator.begin(), separator.end());
     scope.insert(scope.end(), carried.begin(), carried.end());
-    const auto byId = [](const Variable& a, const Variable& b) { return a.id < b.id; };
     std::sort(scope.begin(), scope.end(), byId);
     std::uint64_t carriedStates = 1;
     for (const Variable& v : carried) {
@@ -182,6 +198,82 @@ bool EliminationTree::carryInto(const Potential& table, std::size_t next,
     return true;
 }
 
+bool EliminationTree::walk(std::span<const std::size_t> path, std::span<const VariableId> keep,
+                           Potential& table, std::vector<Variable>& met, std::uint64_t cellBudget,
+                           std::span<const Branch> branches) const {
+    const std::vector<Clique>& cliques = elimination_.cliques();
+    const auto meet = [&](const Clique& clique) {
+        for (VariableId id : keep) {
+            const bool known = std::any_of(met.begin(), met.end(),
+                                           [id](const Variable& v) { return v.id == id; });
+            if (!known && inClique(clique, id)) {
+                met.push_back(variableOf(id, clique));
+            }
+        }
+    };
+    // The branches that join at a clique, multiplied into the table over it.
+    Potential joined;
+    const auto joinBranches = [&](std::size_t at) {
+        for (const Branch& branch : branches) {
+            if (branch.join != at) {
+                continue;
+            }
+            std::vector<Variable> scope(met.begin(), met.end());
+            for (const Variable& v : cliques[at].variables) {
+                if (std::none_of(met.begin(), met.end(), [&](const Variable& m) { return m.id == v.id; })) {
+                    scope.push_back(v);
+                }
+            }
+            std::uint64_t cells = table.cellCount();
+            for (const Variable& v : branch.carried) {
+                cells *= v.stateCount;
+                scope.push_back(v);
+                met.push_back(v);
+            }
+            std::sort(scope.begin(), scope.end(), byId);
+            if (cells > cellBudget || !joined.build(scope) || !table.multiplyFreeInto(joined) ||
+                !branch.given.multiplyFreeInto(joined)) {
+                return false;
+            }
+            normaliseWithScale(joined);
+            std::swap(table, joined);
+        }
+        return true;
+    };
+    if (!table.copyFrom(cliques[path.front()].belief)) {
+        return false;
+    }
+    meet(cliques[path.front()]);
+    if (!joinBranches(path.front())) {
+        return false;
+    }
+    std::vector<Variable> carried;
+    Potential next;
+    for (std::size_t step = 1; step < path.size() && met.size() < keep.size(); ++step) {
+        const std::size_t from = path[step - 1];
+        const std::size_t to = path[step];
+        const std::span<const Variable> separator =
+            cliques[from].parent == static_cast<std::int64_t>(to)   ? cliques[from].separator
+            : cliques[to].parent == static_cast<std::int64_t>(from) ? cliques[to].separator
+                                                                    : std::span<const Variable>{};
+        carried.clear();
+        for (const Variable& v : met) {
+            if (!inClique(cliques[to], v.id)) {
+                carried.push_back(v);
+            }
+        }
+        if (!carryInto(table, to, separator, carried, next, cellBudget)) {
+            return false;
+        }
+        std::swap(table, next);
+        meet(cliques[to]);
+        if (!joinBranches(to)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool EliminationTree::marginal(std::span<const VariableId> keep, Potential& out,
                                std::uint64_t cellBudget) const {
     if (keep.empty()) {
@@ -189,10 +281,6 @@ bool EliminationTree::marginal(std::span<const VariableId> keep, Potential& out,
     }
     const std::vector<Clique>& cliques = elimination_.cliques();
     std::vector<Variable> variables;
-    const auto variableOf = [&](VariableId id, const Clique& clique) {
-        return *std::find_if(clique.variables.begin(), clique.variables.end(),
-                             [id](const Variable& v) { return v.id == id; });
-    };
     if (const std::int64_t holding = cliqueHolding(keep); holding >= 0) {
         const Clique& clique = cliques[static_cast<std::size_t>(holding)];
         for (VariableId id : keep) {
@@ -204,10 +292,12 @@ bool EliminationTree::marginal(std::span<const VariableId> keep, Potential& out,
         normaliseWithScale(out);
         return true;
     }
-    // No clique holds them all: walk one path of the tree that passes the smallest clique of
-    // each, carrying the variables met so far. Along a path that never turns back, the running
-    // intersection puts every carried variable behind the separator of each step; keep whose
-    // cliques do not lie on one path (three branches) is left to elimination.
+    // No clique holds them all: walk the path of the tree between the two farthest of their
+    // smallest cliques, carrying the variables met so far. Along a path that never turns back,
+    // the running intersection puts every carried variable behind the separator of each step.
+    // A variable whose clique lies off that path is walked to the path on its own branch, and
+    // its posterior given the clique where the branch joins is multiplied in there. Branches
+    // that share cliques are left to elimination.
     std::vector<std::size_t> homes;
     for (VariableId id : keep) {
         const VariableId single[] = {id};
@@ -229,45 +319,58 @@ bool EliminationTree::marginal(std::span<const VariableId> keep, Potential& out,
         return longest;
     };
     const std::vector<std::size_t> path = farthestFrom(farthestFrom(homes.front()).back());
-    const auto inClique = [](const Clique& clique, VariableId id) {
-        return std::binary_search(clique.variables.begin(), clique.variables.end(), Variable{id, 0},
-                                  [](const Variable& a, const Variable& b) { return a.id < b.id; });
+    const auto onPath = [&](std::size_t clique) {
+        return std::find(path.begin(), path.end(), clique) != path.end();
     };
-    std::vector<Variable> met;  // keep's variables met so far
-    const auto meet = [&](const Clique& clique) {
-        for (VariableId id : keep) {
-            const bool known = std::any_of(met.begin(), met.end(),
-                                           [id](const Variable& v) { return v.id == id; });
-            if (!known && inClique(clique, id)) {
-                met.push_back(variableOf(id, clique));
+    std::vector<Branch> branches;
+    std::vector<std::size_t> claimed;  // cliques of the branches walked so far
+    for (std::size_t k = 0; k < keep.size(); ++k) {
+        const VariableId id = keep[k];
+        const bool metOnPath = std::any_of(path.begin(), path.end(), [&](std::size_t c) {
+            return inClique(cliques[c], id);
+        });
+        if (metOnPath) {
+            continue;
+        }
+        std::vector<std::size_t> branch = pathBetween(homes[k], path.front());
+        const auto join = std::find_if(branch.begin(), branch.end(), onPath);
+        branch.erase(std::next(join), branch.end());
+        for (auto c = branch.begin(); c != std::prev(branch.end()); ++c) {
+            if (std::find(claimed.begin(), claimed.end(), *c) != claimed.end()) {
+                return false;
             }
         }
-    };
-    Potential table;
-    Potential next;
-    if (!table.copyFrom(cliques[path.front()].belief)) {
-        return false;
-    }
-    meet(cliques[path.front()]);
-    std::vector<Variable> carried;
-    for (std::size_t step = 1; step < path.size() && met.size() < keep.size(); ++step) {
-        const std::size_t from = path[step - 1];
-        const std::size_t to = path[step];
-        const std::span<const Variable> separator =
-            cliques[from].parent == static_cast<std::int64_t>(to)   ? cliques[from].separator
-            : cliques[to].parent == static_cast<std::int64_t>(from) ? cliques[to].separator
-                                                                    : std::span<const Variable>{};
-        carried.clear();
-        for (const Variable& v : met) {
-            if (!inClique(cliques[to], v.id)) {
-                carried.push_back(v);
-            }
-        }
-        if (!carryInto(table, to, separator, carried, next, cellBudget)) {
+        claimed.insert(claimed.end(), branch.begin(), std::prev(branch.end()));
+        Branch& walked = branches.emplace_back();
+        walked.join = branch.back();
+        // The branch's variables and the join clique's, as a posterior given the join clique.
+        std::vector<Variable> branchMet;
+        Potential table;
+        if (!walk(branch, keep, table, branchMet, cellBudget)) {
             return false;
         }
-        std::swap(table, next);
-        meet(cliques[to]);
+        const Clique& joinClique = cliques[walked.join];
+        for (const Variable& v : branchMet) {
+            if (!inClique(joinClique, v.id)) {
+                walked.carried.push_back(v);
+            }
+        }
+        Potential inverse;
+        if (!inverse.copyFrom(joinClique.belief)) {
+            return false;
+        }
+        for (double& value : inverse.values()) {
+            value = value > 0.0 ? 1.0 / value : 0.0;
+        }
+        if (!inverse.multiplyFreeInto(table)) {
+            return false;
+        }
+        walked.given = std::move(table);
+    }
+    Potential table;
+    std::vector<Variable> met;
+    if (!walk(path, keep, table, met, cellBudget, branches)) {
+        return false;
     }
     if (met.size() != keep.size()) {
         return false;

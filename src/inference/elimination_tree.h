@@ -48,6 +48,20 @@ class EliminationTree {
     std::int64_t cliqueHolding(std::span<const VariableId> keep) const;
     // The cliques from one to another, both included, each next to the one before it.
     std::vector<std::size_t> pathBetween(std::size_t from, std::size_t to) const;
+    // A keep variable whose cliques lie off the walked path: its posterior (with the other
+    // variables of its branch) given the clique where its branch joins the path.
+    struct Branch {
+        std::size_t join = 0;
+        std::vector<Variable> carried;  // the branch's variables not in the join clique
+        Potential given;                // over the join clique's variables and carried
+    };
+    // Carries the posterior along path (each clique next to the one before), starting from its
+    // first clique's, collecting the variables of keep met on the way into met and multiplying
+    // in the branches where they join; stops once every variable of keep is met. table ends
+    // over the last clique reached and the met variables outside it.
+    bool walk(std::span<const std::size_t> path, std::span<const VariableId> keep, Potential& table,
+              std::vector<Variable>& met, std::uint64_t cellBudget,
+              std::span<const Branch> branches = {}) const;
     // The table over next's variables and the carried ones (ascending, none of them in next)
     // from the table over the clique before it: next's posterior times the carried variables'
     // posterior given the separator. False past cellBudget.

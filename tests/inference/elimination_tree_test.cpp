@@ -12,8 +12,9 @@ namespace {
 // A chain 1-2-...-7 with a loop (2-5) and a branch (3-8), and apart from it 9-10: every pair
 // and every triple of variables against the normalised marginal of the enumerated product.
 // Most pairs share no clique, and pairs across the two parts share no tree, so the posterior
-// is carried along paths and across roots. Every single and pair is answered; a triple whose
-// cliques lie on three branches may be refused (the caller then eliminates).
+// is carried along paths and across roots, and sets whose cliques lie on several branches
+// join their branches in. Every set up to three is answered; four on branches that share
+// cliques may be refused (the caller then eliminates).
 TEST(EliminationTree, EveryPairAndTripleMatchesEnumeration) {
     const std::vector<Variable> variables = {{1, 2}, {2, 3}, {3, 2}, {4, 2},  {5, 3},
                                              {6, 2}, {7, 2}, {8, 3}, {9, 2}, {10, 3}};
@@ -26,7 +27,7 @@ TEST(EliminationTree, EveryPairAndTripleMatchesEnumeration) {
     EliminationTree tree;
     ASSERT_EQ(tree.build(random.live, variables, kUnboundedCells), EliminationTree::Outcome::Built);
 
-    std::size_t triplesAnswered = 0;
+    std::size_t foursAnswered = 0;
     const auto expectMatches = [&](const std::vector<Variable>& keep) {
         std::vector<VariableId> ids;
         for (const Variable& v : keep) {
@@ -35,10 +36,10 @@ TEST(EliminationTree, EveryPairAndTripleMatchesEnumeration) {
         Potential got;
         Potential expected;
         if (!tree.marginal(ids, got)) {
-            EXPECT_EQ(keep.size(), 3u);
+            EXPECT_EQ(keep.size(), 4u);
             return;
         }
-        triplesAnswered += keep.size() == 3 ? 1 : 0;
+        foursAnswered += keep.size() == 4 ? 1 : 0;
         ASSERT_TRUE(expected.build(keep));
         ASSERT_TRUE(joint.marginaliseInto(expected));
         ASSERT_EQ(got.cellCount(), expected.cellCount());
@@ -53,10 +54,13 @@ TEST(EliminationTree, EveryPairAndTripleMatchesEnumeration) {
             expectMatches({variables[a], variables[b]});
             for (std::size_t c = b + 1; c < variables.size(); ++c) {
                 expectMatches({variables[a], variables[b], variables[c]});
+                for (std::size_t d = c + 1; d < variables.size(); ++d) {
+                    expectMatches({variables[a], variables[b], variables[c], variables[d]});
+                }
             }
         }
     }
-    EXPECT_GT(triplesAnswered, 60u);
+    EXPECT_GT(foursAnswered, 150u);
     // A carried table past the budget is refused, so that the caller eliminates instead.
     const VariableId ends[] = {1, 7};
     Potential refused;

@@ -22,6 +22,21 @@ Variable variableOf(VariableId id, const ScaledElimination::Clique& clique) {
                              byId);
 }
 
+// Divides table by the clique's posterior summed onto over (variables of the clique, all of
+// them in table): a joint with over becomes the posterior given over. Cells whose
+// condition has no chance become zero.
+bool divideByMarginal(const ScaledElimination::Clique& clique, std::span<const Variable> over,
+                      Potential& table) {
+    Potential marginal;
+    if (!marginal.build(over) || !clique.belief.marginaliseInto(marginal)) {
+        return false;
+    }
+    for (double& value : marginal.values()) {
+        value = value > 0.0 ? 1.0 / value : 0.0;
+    }
+    return marginal.multiplyFreeInto(table);
+}
+
 }  // namespace
 
 EliminationTree::Outcome EliminationTree::build(std::span<const Potential* const> factors,
@@ -142,7 +157,7 @@ std::vector<std::size_t> EliminationTree::pathBetween(std::size_t from, std::siz
         const std::int64_t parent = cliques[static_cast<std::size_t>(lower)].parent;
         if (parent < 0) {
             // lower is a root that is no ancestor of the other: finish both chains at their roots.
-            std::int64_t& other = u < v ? v : u;
+            const std::int64_t other = u < v ? v : u;
             std::vector<std::size_t>& otherChain = u < v ? down : up;
             for (std::int64_t p = cliques[static_cast<std::size_t>(other)].parent; p >= 0;
                  p = cliques[static_cast<std::size_t>(p)].parent) {
@@ -177,15 +192,8 @@ bool EliminationTree::carryInto(const Potential& table, std::size_t next,
     }
     // The carried variables given the separator: their joint with it over its marginal.
     Potential joint;
-    Potential separatorMarginal;
     if (!joint.build(scope) || !table.marginaliseInto(joint) ||
-        !separatorMarginal.build(separator) || !clique.belief.marginaliseInto(separatorMarginal)) {
-        return false;
-    }
-    for (double& value : separatorMarginal.values()) {
-        value = value > 0.0 ? 1.0 / value : 0.0;
-    }
-    if (!separatorMarginal.multiplyFreeInto(joint)) {
+        !divideByMarginal(clique, separator, joint)) {
         return false;
     }
     scope.assign(clique.variables.begin(), clique.variables.end());
@@ -280,9 +288,9 @@ bool EliminationTree::marginal(std::span<const VariableId> keep, Potential& out,
         return false;
     }
     const std::vector<Clique>& cliques = elimination_.cliques();
-    std::vector<Variable> variables;
     if (const std::int64_t holding = cliqueHolding(keep); holding >= 0) {
         const Clique& clique = cliques[static_cast<std::size_t>(holding)];
+        std::vector<Variable> variables;
         for (VariableId id : keep) {
             variables.push_back(variableOf(id, clique));
         }
@@ -355,14 +363,7 @@ bool EliminationTree::marginal(std::span<const VariableId> keep, Potential& out,
                 walked.carried.push_back(v);
             }
         }
-        Potential inverse;
-        if (!inverse.copyFrom(joinClique.belief)) {
-            return false;
-        }
-        for (double& value : inverse.values()) {
-            value = value > 0.0 ? 1.0 / value : 0.0;
-        }
-        if (!inverse.multiplyFreeInto(table)) {
+        if (!divideByMarginal(joinClique, joinClique.variables, table)) {
             return false;
         }
         walked.given = std::move(table);

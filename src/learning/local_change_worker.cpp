@@ -189,7 +189,13 @@ class LocalChangeJob {
         exact_.push_back(1);
         job_.stored.clear();
         applyStoredNetwork(*net_, kept_.front());
-        estimateFor(job_, *net_, neverCancelled());
+        // The structure arrives with its score: EM keeps only parameters that beat the score
+        // it is given, so with it in place the fresh tables' uniform values would stay, and
+        // every change would be scored on them. The parameters must be the structure's own.
+        net_->invalidateScore();
+        if (!estimateFor(job_, *net_, neverCancelled())) {
+            return false;  // the job says why
+        }
         scoreUnderPrior(*net_, prior_);
         start_ = net_->currentScore;
         best_ = std::max(best_, start_);

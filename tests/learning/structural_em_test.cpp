@@ -129,6 +129,33 @@ TEST(ReestimationPolicies, StructuralEmEndsAsHighAsEachMove) {
     EXPECT_LE(shortfall[shortfall.size() / 2], 0.001);
 }
 
+// A local-change job scores the changes of its structure on that structure's own estimated
+// parameters, also when the structure arrives with its score, as every climb hands it on (EM
+// keeps only parameters that beat the score it starts with: with the score in place the
+// changes were scored on the uniform tables of a fresh rebuild).
+TEST(ReestimationPolicies, LocalChangesScoredOnTheExploredStructuresParameters) {
+    KnownNetwork data(8, 8, 200, 0.1);
+    const WorkerResult greedy = runJob(greedyJob(data.empty, ReestimationPolicy::Converged, 8));
+    ASSERT_EQ(greedy.status, WorkerResult::Status::Finished);
+    const StoredNetwork& scored = greedy.job->stored.front();
+    ASSERT_TRUE(isScoreSet(scored.scoreFor(5)));
+    const StoredNetwork unscored(scored.edges(), {}, 5);
+    const auto explore = [&](const StoredNetwork& structure) {
+        auto change = greedyJob(data.empty, ReestimationPolicy::Converged, 8);
+        change->worker = WorkerKind::LocalChange;
+        change->stored.push_back(structure);
+        change->bestByPrior = {{5, -DBL_MAX}};
+        return runJob(std::move(change));
+    };
+    const WorkerResult withScore = explore(scored);
+    const WorkerResult withoutScore = explore(unscored);
+    ASSERT_EQ(withScore.status, WorkerResult::Status::Finished);
+    ASSERT_EQ(withoutScore.status, WorkerResult::Status::Finished);
+    // Under structural EM the trace holds every change's running score.
+    ASSERT_GT(withScore.job->trace.size(), 10u);
+    EXPECT_EQ(withScore.job->trace, withoutScore.job->trace);
+}
+
 // Where more changes fall inside the window than a local-change job may estimate, it hands
 // back the explored structure and at most kMostExactChanges others, every one exact.
 TEST(ReestimationPolicies, LocalChangesEstimatedWithinTheirBudget) {

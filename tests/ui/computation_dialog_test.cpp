@@ -464,6 +464,25 @@ class ComputationDialogTest : public QObject {
                  std::vector<std::string>{"a chart is saved as .png or .svg, not as chart.jpg"});
     }
 
+    // Short jobs on many threads finish by the thousand: the chart shows them in batches and
+    // at most kMostJobPoints per prior, spread over the whole run (on 15 threads a tiny run
+    // once froze the window, every appended point redrawing every marker).
+    void theChartKeepsUpWithManyShortJobs() {
+        LearningChart chart;
+        constexpr int kJobs = 20000;
+        for (int i = 0; i < kJobs; ++i) {
+            chart.addFinishedJob(0, i * 0.01, -60.0 + (i % 7));
+        }
+        QCOMPARE(chart.shownJobPointCount(0), 0);  // not yet: they go in together
+        chart.extendTo(kJobs * 0.01);
+        QCOMPARE(chart.finishedJobCount(0), kJobs);
+        QVERIFY(chart.shownJobPointCount(0) <= LearningChart::kMostJobPoints);
+        QVERIFY(chart.shownJobPointCount(0) > LearningChart::kMostJobPoints / 2);
+        chart.addFinishedJob(0, kJobs * 0.01, -50.0);
+        chart.extendTo(kJobs * 0.01 + 1.0);
+        QCOMPARE(chart.finishedJobCount(0), kJobs + 1);
+    }
+
     // The canvas's seam opens the dialog modally; a test reaches it as the active modal widget.
     void theLearningSeamRunsTheDialogModally() {
         TempDir dir;

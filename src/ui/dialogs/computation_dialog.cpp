@@ -282,7 +282,14 @@ void ComputationDialog::takeResults() {
             break;
         }
         observe(*result);
+        const RunPhase before = run_->phase();
         run_->onResult(std::move(*result));
+        if (run_->phase() != before && !run_->closed()) {
+            // A phase can begin and end within one batch of results on many threads: its
+            // caption is shown as it begins, not only the batch's last.
+            controls_->refresh();
+            updateView();
+        }
     }
     controls_->refresh();
     updateView();

@@ -64,7 +64,7 @@ LearningChart::PriorSeries& LearningChart::seriesOf(PriorSetting prior) {
     return entry;
 }
 
-void LearningChart::include(double seconds, double score) {
+void LearningChart::note(double seconds, double score) {
     lastSeconds_ = std::max(lastSeconds_, seconds);
     if (!hasScore_) {
         lowScore_ = highScore_ = score;
@@ -72,6 +72,10 @@ void LearningChart::include(double seconds, double score) {
     }
     lowScore_ = std::min(lowScore_, score);
     highScore_ = std::max(highScore_, score);
+}
+
+void LearningChart::include(double seconds, double score) {
+    note(seconds, score);
     const double margin = std::max(1.0, (highScore_ - lowScore_) * 0.05);
     scoreAxis_->setRange(lowScore_ - margin, highScore_ + margin);
     timeAxis_->setRange(0.0, std::max(10.0, lastSeconds_ * 1.05));
@@ -90,12 +94,28 @@ void LearningChart::addBest(PriorSetting prior, double seconds, double score) {
 }
 
 void LearningChart::addFinishedJob(PriorSetting prior, double seconds, double score) {
-    seriesOf(prior).finished->append(seconds, score);
-    include(seconds, score);
+    // A series redraws every marker for each point appended: the points go in together.
+    PriorSeries& entry = seriesOf(prior);
+    entry.jobPoints.append(QPointF(seconds, score));
+    if (entry.jobPoints.size() > kMostJobPoints) {
+        QList<QPointF> thinned;
+        thinned.reserve(entry.jobPoints.size() / 2 + 1);
+        for (qsizetype i = 0; i < entry.jobPoints.size(); i += 2) {
+            thinned.append(entry.jobPoints[i]);
+        }
+        entry.jobPoints = std::move(thinned);
+    }
+    entry.jobsPending = true;
+    ++entry.finishedJobs;
+    note(seconds, score);
 }
 
 void LearningChart::extendTo(double seconds) {
     for (auto& [prior, entry] : series_) {
+        if (entry.jobsPending) {
+            entry.finished->replace(entry.jobPoints);
+            entry.jobsPending = false;
+        }
         if (!entry.hasBest) {
             continue;
         }
@@ -122,6 +142,11 @@ int LearningChart::bestPointCount(PriorSetting prior) const {
 }
 
 int LearningChart::finishedJobCount(PriorSetting prior) const {
+    const auto found = series_.find(prior);
+    return found == series_.end() ? 0 : found->second.finishedJobs;
+}
+
+int LearningChart::shownJobPointCount(PriorSetting prior) const {
     const auto found = series_.find(prior);
     return found == series_.end() ? 0 : static_cast<int>(found->second.finished->count());
 }

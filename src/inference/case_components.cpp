@@ -41,6 +41,7 @@ CaseComponents::CaseComponents(const BayesNet& net, bool dropBarrenNodes,
     droppedFactor_.assign(slots, 0);
     pendingChildren_.assign(slots, 0);
     mark_.assign(slots, 0);
+    touchingMark_.assign(slots, 0);
 }
 
 void CaseComponents::newComponent() {
@@ -152,19 +153,32 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
         return factors_[factorCount_++];
     };
     componentFactors_.clear();
-    for (const BnNode* node : net_.bnNodes()) {
-        const ElementId id = node->id();
+    // Only the families that hold a missing value change the posterior (the others are
+    // constants): those of the missing nodes and of their children, found from the few missing
+    // nodes rather than by testing every family, and taken in node order as before.
+    touching_.clear();
+    const auto touch = [this](ElementId id) {
+        if (touchingMark_[id] == 0) {
+            touchingMark_[id] = 1;
+            touching_.push_back(id);
+        }
+    };
+    for (ElementId id : missingIds_) {
+        touch(id);
+        for (const GraphEdge* edge : nodes_[id]->outList()) {
+            touch(edge->to()->id());
+        }
+    }
+    std::sort(touching_.begin(), touching_.end());
+    for (ElementId id : touching_) {
+        touchingMark_[id] = 0;
+    }
+    for (ElementId id : touching_) {
         // A node set by intervention is cut from its parents: its CPD is 1 at the set state.
         if (intervened_[id] != 0) {
             continue;
         }
-        bool touchesMissing = missing_[id] != 0;
-        for (const GraphEdge* edge : node->inList()) {
-            touchesMissing = touchesMissing || missing_[edge->from()->id()] != 0;
-        }
-        if (!touchesMissing) {
-            continue;  // a constant: it does not change the posterior
-        }
+        const BnNode* node = nodes_[id];
         const std::size_t index = factorCount_;
         Potential& factor = newFactor();
         if (!makeFactor(*node, factor)) {

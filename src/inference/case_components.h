@@ -140,6 +140,8 @@ class CaseComponents {
     std::vector<std::uint32_t> pendingChildren_;  // by node id: children not yet barren
     std::vector<ElementId> barrenQueue_;
     std::vector<std::uint32_t> mark_;  // by node id: == markEpoch_ when in the set being built
+    std::vector<ElementId> touching_;  // the nodes whose family holds a missing value, ascending
+    std::vector<std::uint8_t> touchingMark_;  // by node id: 1 while listed in touching_
     std::uint32_t markEpoch_ = 0;
     // The case's components are the first componentCount_; the rest are kept for reuse.
     std::vector<Component> components_;

@@ -156,22 +156,20 @@ bool CaseComponents::enter(const CaseTable& cases, std::size_t caseIndex) {
     // Only the families that hold a missing value change the posterior (the others are
     // constants): those of the missing nodes and of their children, found from the few missing
     // nodes rather than by testing every family, and taken in node order as before.
-    touching_.clear();
-    const auto touch = [this](ElementId id) {
-        if (touchingMark_[id] == 0) {
-            touchingMark_[id] = 1;
-            touching_.push_back(id);
-        }
-    };
+    const auto touch = [this](ElementId id) { touchingMark_[id] = 1; };
     for (ElementId id : missingIds_) {
         touch(id);
         for (const GraphEdge* edge : nodes_[id]->outList()) {
             touch(edge->to()->id());
         }
     }
-    std::sort(touching_.begin(), touching_.end());
-    for (ElementId id : touching_) {
-        touchingMark_[id] = 0;
+    // In node order again: a pass over the marks costs less than sorting the list.
+    touching_.clear();
+    for (ElementId id = 0; id < touchingMark_.size(); ++id) {
+        if (touchingMark_[id] != 0) {
+            touchingMark_[id] = 0;
+            touching_.push_back(id);
+        }
     }
     for (ElementId id : touching_) {
         // A node set by intervention is cut from its parents: its CPD is 1 at the set state.
@@ -268,6 +266,18 @@ bool CaseComponents::takeComponentJoint(std::size_t component, Potential& into) 
 std::int64_t CaseComponents::componentOf(ElementId id) const {
     return id < componentOf_.size() && missing_[id] != 0 && dropped_[id] == 0 ? componentOf_[id]
                                                                              : -1;
+}
+
+std::span<const double> CaseComponents::singletonJoint(ElementId id) const {
+    const std::int64_t component = componentOf(id);
+    if (component < 0) {
+        return {};
+    }
+    const Component& c = components_[static_cast<std::size_t>(component)];
+    if (c.members.size() != 1 || c.joint < 0) {
+        return {};
+    }
+    return joints_[static_cast<std::size_t>(c.joint)].values();
 }
 
 bool CaseComponents::eliminate(const Component& component, std::span<const ElementId> keep,

@@ -70,6 +70,9 @@ class CaseComponents {
     bool isBarren(ElementId id) const { return id < dropped_.size() && dropped_[id] != 0; }
     // The component of a missing node, or -1 (observed, or dropped).
     std::int64_t componentOf(ElementId id) const;
+    // The joint posterior of a missing node alone in its component and kept as one table,
+    // normalised as it was built; empty otherwise.
+    std::span<const double> singletonJoint(ElementId id) const;
 
     // Why the last call failed, for the user; empty when no specific reason is known.
     const std::string& failure() const { return failure_; }
@@ -141,7 +144,7 @@ class CaseComponents {
     std::vector<ElementId> barrenQueue_;
     std::vector<std::uint32_t> mark_;  // by node id: == markEpoch_ when in the set being built
     std::vector<ElementId> touching_;  // the nodes whose family holds a missing value, ascending
-    std::vector<std::uint8_t> touchingMark_;  // by node id: 1 while listed in touching_
+    std::vector<std::uint8_t> touchingMark_;  // by node id: 1 while touching_ is being made
     std::uint32_t markEpoch_ = 0;
     // The case's components are the first componentCount_; the rest are kept for reuse.
     std::vector<Component> components_;

@@ -1,6 +1,7 @@
 #include "inference/e_step.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "inference/family_counter.h"
 
@@ -15,6 +16,23 @@ bool EStep::prepare() {
         }
         nodes_.push_back(node);
         families_.push_back(node->familyList());
+    }
+    layouts_.assign(nodes_.size(), {});
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const FamilyTable& counts = *nodes_[i]->tables.expectedCounts;
+        CountLayout& layout = layouts_[i];
+        if (counts.hasEvidence() || counts.freeCount() != families_[i].size()) {
+            continue;
+        }
+        for (const Variable& member : families_[i]) {
+            const std::int32_t position = counts.positionOf(member.id);
+            if (position < 0) {
+                layout = {};
+                break;
+            }
+            layout.ids.push_back(member.id);
+            layout.strides.push_back(counts.stride(static_cast<std::uint32_t>(position)));
+        }
     }
     FamilyCounter counter(net_);
     observed_.assign(nodes_.size(), {});
@@ -85,6 +103,9 @@ bool EStep::run(const ProgressSink& progress, const Cancellation& cancel) {
             return false;
         }
         for (std::size_t at = offsets_[k]; at < offsets_[k + 1]; ++at) {
+            if (addSingletonPosterior(nodeList_[at])) {
+                continue;
+            }
             BnNode& node = *nodes_[nodeList_[at]];
             if (!posterior_.build(families_[nodeList_[at]], components_->evidence()) ||
                 !components_->posterior(posterior_) ||
@@ -93,6 +114,48 @@ bool EStep::run(const ProgressSink& progress, const Cancellation& cancel) {
                 return false;
             }
         }
+    }
+    return true;
+}
+
+bool EStep::addSingletonPosterior(std::size_t node) {
+    const CountLayout& layout = layouts_[node];
+    if (layout.ids.empty()) {
+        return false;
+    }
+    const Assignment& evidence = components_->evidence();
+    std::uint64_t base = 0;
+    std::uint64_t freeStride = 0;
+    VariableId freeId = 0;
+    bool oneMissing = false;
+    for (std::size_t m = 0; m < layout.ids.size(); ++m) {
+        const std::int32_t state = evidence.get(layout.ids[m]);
+        if (state >= 0) {
+            base += static_cast<std::uint64_t>(state) * layout.strides[m];
+        } else if (oneMissing) {
+            return false;
+        } else {
+            oneMissing = true;
+            freeId = layout.ids[m];
+            freeStride = layout.strides[m];
+        }
+    }
+    const std::span<const double> joint = oneMissing ? components_->singletonJoint(freeId)
+                                                     : std::span<const double>();
+    if (joint.empty()) {
+        return false;
+    }
+    // As the general path: the posterior is ones times the joint's marginal (exactly the
+    // joint), summed from zero in cell order and divided by that sum when it is a finite
+    // positive number, then added cell by cell.
+    double total = 0.0;
+    for (double v : joint) {
+        total += v;
+    }
+    const bool divide = total > 0.0 && std::isfinite(total);
+    const std::span<double> counts = nodes_[node]->tables.expectedCounts->values();
+    for (std::size_t x = 0; x < joint.size(); ++x) {
+        counts[base + x * freeStride] += divide ? joint[x] / total : joint[x];
     }
     return true;
 }

@@ -45,8 +45,20 @@ class EStep {
     std::vector<std::size_t> offsets_;
     std::vector<std::uint32_t> nodeList_;
 
+    // Where a family's expected counts keep each member's state: per node, its family's ids
+    // and their strides in the counts table; empty when the table is laid out otherwise.
+    struct CountLayout {
+        std::vector<VariableId> ids;
+        std::vector<std::uint64_t> strides;
+    };
+    // The posterior of a family with one missing member alone in its component is that
+    // component's joint, normalised: added straight into the counts, the same sums in the same
+    // order as the general path. False when the family is not such a one.
+    bool addSingletonPosterior(std::size_t node);
+
     std::unique_ptr<CaseComponents> components_;
     Potential posterior_;
+    std::vector<CountLayout> layouts_;  // per node
 };
 
 }  // namespace quillmap

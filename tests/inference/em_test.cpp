@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "common/log_gamma.h"
+#include "inference/case_components.h"
+#include "inference/e_step.h"
 #include "inference/em.h"
+#include "inference/family_counter.h"
 #include "inference/family_score.h"
 #include "support/cancel_at_report.h"
 #include "support/random_network.h"
@@ -256,6 +259,41 @@ TEST(Em, MatchesBruteForceEmWithMissingValuesAndInterventions) {
                 for (std::uint64_t i = 0; i < ours.cellCount(); ++i) {
                     EXPECT_NEAR(ours[i], theirs[i], 1e-9) << "seed " << seed << " " << node->name;
                 }
+            }
+        }
+    }
+}
+
+// The E-step takes some posteriors by a shorter road (a family whose one missing member is
+// alone in its component): every count must be what the general posterior of each case adds,
+// in the same order, to the last bit.
+TEST(Em, EStepCountsEqualTheGeneralPosteriorsToTheBit) {
+    for (unsigned seed : {3u, 4u, 5u}) {
+        std::mt19937 rng(seed);
+        auto net = testing::randomNetwork(rng, 14, 0.25);
+        testing::bindRandomCases(rng, *net, 150, seed == 5 ? 0.3 : 0.1, 0.05);
+        net->setPrior(5);
+        EStep eStep(*net);
+        ASSERT_TRUE(eStep.prepare());
+        ASSERT_TRUE(eStep.run());
+
+        FamilyCounter counter(*net);
+        CaseComponents components(*net, true);
+        Potential posterior;
+        for (const BnNode* node : net->bnNodes()) {
+            const FamilyTable& counted = *node->tables.expectedCounts;
+            FamilyTable expected;
+            std::vector<std::uint32_t> cases;
+            ASSERT_TRUE(expected.copyFrom(counted));
+            ASSERT_TRUE(counter.countObserved(node->id(), expected, cases));
+            for (std::uint32_t c : cases) {
+                ASSERT_TRUE(components.enter(*net->caseTable, c));
+                ASSERT_TRUE(posterior.build(node->familyList(), components.evidence()));
+                ASSERT_TRUE(components.posterior(posterior));
+                ASSERT_TRUE(posterior.addInto(expected));
+            }
+            for (std::uint64_t i = 0; i < expected.cellCount(); ++i) {
+                EXPECT_EQ(counted[i], expected[i]) << "seed " << seed << " " << node->name;
             }
         }
     }

@@ -189,10 +189,12 @@ class LocalChangeJob {
         exact_.push_back(1);
         job_.stored.clear();
         applyStoredNetwork(*net_, kept_.front());
-        // The structure arrives with its score: EM keeps only parameters that beat the score
-        // it is given, so with it in place the fresh tables' uniform values would stay, and
-        // every change would be scored on them. The parameters must be the structure's own.
-        net_->invalidateScore();
+        // The structure arrives with its scores: EM keeps only parameters that beat the score
+        // it is given, so with one in place the fresh tables' uniform values would stay, and
+        // every change would be scored on them. The parameters must be the structure's own,
+        // under the job's prior.
+        net_->scoreCache.clear();
+        net_->setPrior(prior_);
         if (!estimateFor(job_, *net_, neverCancelled())) {
             return false;  // the job says why
         }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScatterSeries>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -478,6 +479,19 @@ class ComputationDialogTest : public QObject {
         QCOMPARE(chart.finishedJobCount(0), kJobs);
         QVERIFY(chart.shownJobPointCount(0) <= LearningChart::kMostJobPoints);
         QVERIFY(chart.shownJobPointCount(0) > LearningChart::kMostJobPoints / 2);
+        // Spread evenly: as many of the shown jobs in the run's first half as in its second.
+        QScatterSeries* jobs = nullptr;
+        for (QAbstractSeries* series : chart.chart()->series()) {
+            if (series->name() == QStringLiteral("greedy jobs, prior 0")) {
+                jobs = qobject_cast<QScatterSeries*>(series);
+            }
+        }
+        QVERIFY(jobs != nullptr);
+        const QList<QPointF> shown = jobs->points();
+        const auto early = std::count_if(shown.begin(), shown.end(),
+                                         [](const QPointF& p) { return p.x() < kJobs * 0.005; });
+        QVERIFY(std::abs(2 * early - shown.size()) <= 2);
+        QVERIFY(shown.back().x() > kJobs * 0.01 * 0.99);
         chart.addFinishedJob(0, kJobs * 0.01, -50.0);
         chart.extendTo(kJobs * 0.01 + 1.0);
         QCOMPARE(chart.finishedJobCount(0), kJobs + 1);

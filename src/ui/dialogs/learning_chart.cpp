@@ -96,6 +96,12 @@ void LearningChart::addBest(PriorSetting prior, double seconds, double score) {
 void LearningChart::addFinishedJob(PriorSetting prior, double seconds, double score) {
     // A series redraws every marker for each point appended: the points go in together.
     PriorSeries& entry = seriesOf(prior);
+    note(seconds, score);
+    // Every jobStride-th job is shown; each thinning halves the points and doubles the stride,
+    // so the shown jobs stay spread evenly over the whole run.
+    if (entry.finishedJobs++ % entry.jobStride != 0) {
+        return;
+    }
     entry.jobPoints.append(QPointF(seconds, score));
     if (entry.jobPoints.size() > kMostJobPoints) {
         QList<QPointF> thinned;
@@ -104,10 +110,9 @@ void LearningChart::addFinishedJob(PriorSetting prior, double seconds, double sc
             thinned.append(entry.jobPoints[i]);
         }
         entry.jobPoints = std::move(thinned);
+        entry.jobStride *= 2;
     }
     entry.jobsPending = true;
-    ++entry.finishedJobs;
-    note(seconds, score);
 }
 
 void LearningChart::extendTo(double seconds) {

@@ -33,8 +33,9 @@ class LearningChart : public QChartView {
     // the jobs finished since the last call.
     void extendTo(double seconds);
 
-    // Most job points shown per prior setting: beyond, every second one is left out, so that
-    // a run of short jobs on many threads neither slows the window nor fills its memory.
+    // Most job points shown per prior setting: beyond, every second one is left out (and
+    // from then on every second job), so that a run of short jobs on many threads neither
+    // slows the window nor fills its memory.
     static constexpr int kMostJobPoints = 2000;
 
     int bestPointCount(PriorSetting prior) const;
@@ -53,6 +54,7 @@ class LearningChart : public QChartView {
         QList<QPointF> jobPoints;  // what finished shows once the pending ones are in
         bool jobsPending = false;
         int finishedJobs = 0;
+        int jobStride = 1;  // every how many finished jobs one is shown
         double lastBest = 0.0;
         bool hasBest = false;
     };

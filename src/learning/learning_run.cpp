@@ -554,11 +554,14 @@ void LearningRun::mergeLocalChange(PriorSetting prior, std::vector<StoredNetwork
             continue;
         }
         const double score = network.scoreFor(prior);
-        if (score > record.best) {
+        const bool newBest = score > record.best;
+        if (newBest) {
             record.best = score;
             improved = true;
         }
-        if (passesEveryCutoff(network)) {
+        // A change that raises the best stays even when another prior's cut-off refuses it:
+        // the best a run reports is a network it keeps, explores and saves.
+        if (newBest || passesEveryCutoff(network)) {
             record.changed.add(std::move(network));
         }
     }

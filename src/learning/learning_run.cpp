@@ -545,23 +545,34 @@ void LearningRun::mergeLocalChange(PriorSetting prior, std::vector<StoredNetwork
     if (!record.tested.contains(returned.front())) {
         record.tested.add(std::move(returned.front()));
     }
+    const auto known = [&record](const StoredNetwork& network, std::uint64_t fingerprint) {
+        return record.changed.contains(network, fingerprint) ||
+               record.tested.contains(network, fingerprint);
+    };
+    // The best new change stays when it raises the prior's best, even if another prior's
+    // cut-off refuses it: the best a run reports is a network it keeps, explores and saves.
+    std::vector<std::uint64_t> fingerprints(returned.size(), 0);
+    std::size_t top = 0;
+    for (std::size_t i = 1; i < returned.size(); ++i) {
+        fingerprints[i] = structureFingerprint(returned[i]);
+        if (!known(returned[i], fingerprints[i]) &&
+            (top == 0 || returned[i].scoreFor(prior) > returned[top].scoreFor(prior))) {
+            top = i;
+        }
+    }
+    const bool topRaisesTheBest = top != 0 && returned[top].scoreFor(prior) > record.best;
     bool improved = false;
-    for (auto it = returned.begin() + 1; it != returned.end(); ++it) {
-        StoredNetwork& network = *it;
-        const std::uint64_t fingerprint = structureFingerprint(network);
-        if (record.changed.contains(network, fingerprint) ||
-            record.tested.contains(network, fingerprint)) {
+    for (std::size_t i = 1; i < returned.size(); ++i) {
+        StoredNetwork& network = returned[i];
+        if (known(network, fingerprints[i])) {
             continue;
         }
         const double score = network.scoreFor(prior);
-        const bool newBest = score > record.best;
-        if (newBest) {
+        if (score > record.best) {
             record.best = score;
             improved = true;
         }
-        // A change that raises the best stays even when another prior's cut-off refuses it:
-        // the best a run reports is a network it keeps, explores and saves.
-        if (newBest || passesEveryCutoff(network)) {
+        if ((i == top && topRaisesTheBest) || passesEveryCutoff(network)) {
             record.changed.add(std::move(network));
         }
     }

@@ -270,8 +270,8 @@ TEST(LearningRun, PhaseTwoExploresCandidatesAndChangedNetworksUntilNothingIsLeft
     }
 }
 
-// A local change that raises its prior's best is kept although another prior's cut-off
-// refuses it (at 128 arrays every prior-5 network scores thousands of units below the prior-0
+// The best change of a local-change result is kept when it raises its prior's best, although
+// another prior's cut-off refuses it (at 128 arrays every prior-5 network scores thousands of units below the prior-0
 // cut-off): the run's best is a network it holds, explores next and saves.
 TEST(LearningRun, ALocalChangeThatRaisesTheBestIsKeptWhateverTheOtherCutoffs) {
     LearningSettings settings;
@@ -283,15 +283,17 @@ TEST(LearningRun, ALocalChangeThatRaisesTheBestIsKeptWhateverTheOtherCutoffs) {
     r.answer(0, {a}, descending(-10.0, 10));
     r.answer(1, {d}, descending(-8.0, 10));  // cutoff of prior 5: -9
     ASSERT_TRUE(r.run->phaseTwo());
+    // The lesser improvement comes first: only the best change, not the order, decides.
     const StoredNetwork better = stored({{1, 2}, {3, 4}}, {{0, -7.0}, {5, -30.0}}, 0);
     const StoredNetwork refused = stored({{1, 2}, {4, 3}}, {{0, -8.0}, {5, -30.0}}, 0);
-    r.answer(4, {stored({{1, 2}}, {{0, -10.0}, {5, -9.6}}, 0), better, refused});
+    r.answer(4, {stored({{1, 2}}, {{0, -10.0}, {5, -9.6}}, 0), refused, better});
     EXPECT_EQ(r.run->record(0).best, -7.0);
     // Nothing else is left to explore: the slot takes the new best at once.
     const std::size_t next = r.launcher.jobs.size() - 1;
     ASSERT_EQ(r.launcher.jobs[next]->worker, WorkerKind::LocalChange);
     ASSERT_EQ(r.launcher.jobs[next]->stored.size(), 1u);
     EXPECT_TRUE(r.launcher.jobs[next]->stored[0].sameEdges(better));
+    EXPECT_TRUE(r.run->record(0).changed.empty());  // the lesser one missed prior 5's cut-off
     r.answer(next, {better});
     ASSERT_EQ(r.run->record(0).tested.size(), 2u);
     EXPECT_TRUE(r.run->record(0).tested[0].sameEdges(better));

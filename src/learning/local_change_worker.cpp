@@ -188,18 +188,14 @@ class LocalChangeJob {
         kept_.push_back(job_.stored.front());
         exact_.push_back(1);
         job_.stored.clear();
-        applyStoredNetwork(*net_, kept_.front());
-        // The structure arrives with its scores: EM keeps only parameters that beat the score
-        // it is given, so with one in place the fresh tables' uniform values would stay, and
-        // every change would be scored on them. The parameters must be the structure's own,
-        // under the job's prior.
-        net_->scoreCache.clear();
-        net_->setPrior(prior_);
-        if (!estimateFor(job_, *net_, neverCancelled())) {
+        // Every change is scored on the explored structure's own parameters, estimated afresh
+        // whatever scores the structure arrives with.
+        const std::optional<double> score =
+            exactScore(job_, *net_, kept_.front(), neverCancelled());
+        if (!score) {
             return false;  // the job says why
         }
-        scoreUnderPrior(*net_, prior_);
-        start_ = net_->currentScore;
+        start_ = *score;
         best_ = std::max(best_, start_);
         progress_files::append(changeFile_, "bestscore=\t" + progress_files::number(best_) + "\n");
         progress_files::append(changeFile_, "\t" + std::to_string(prior_) + "\t" +

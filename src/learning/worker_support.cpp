@@ -122,8 +122,9 @@ void climbLine(const WorkerEnvironment& environment, PriorSetting prior, const B
 std::optional<double> exactScore(SearchJob& job, BayesNet& scratch, const StoredNetwork& structure,
                                  const Cancellation& cancel) {
     applyStoredNetwork(scratch, structure);
+    // No stored score may stand: EM keeps only parameters that beat the score it starts with.
     scratch.scoreCache.clear();
-    scratch.invalidateScore();
+    scratch.setPrior(job.prior);
     if (!estimateFor(job, scratch, cancel)) {
         return std::nullopt;
     }

@@ -205,15 +205,25 @@ TEST(LearningRun, GreedyResultsAreMergedWithoutRepeatsAndWithinTheWindow) {
     EXPECT_TRUE(zero.candidates[1].sameEdges(a));
 }
 
-TEST(LearningRun, PhaseTwoExploresCandidatesAndChangedNetworksUntilNothingIsLeft) {
+LearningSettings oneGreedyJobPerPrior() {
     LearningSettings settings;
     settings.greedyJobLimit = 1;
-    FakeRun r(RunMode::GreedyLearning, settings);
+    return settings;
+}
+
+// Starts r (one greedy job per prior before Phase II) and answers the first greedy job of each
+// prior with a and d, so that Phase II begins with them as the candidates.
+void bringToPhaseTwo(FakeRun& r, const StoredNetwork& a, const StoredNetwork& d) {
     r.start("10");
-    const StoredNetwork a = stored({{1, 2}}, {{0, -10.0}}, 0);
-    const StoredNetwork d = stored({{2, 1}}, {{5, -8.0}}, 5);
     r.answer(0, {a}, descending(-10.0, 10));  // cutoff of prior 0: rank 1, -11
     r.answer(1, {d}, descending(-8.0, 10));   // cutoff of prior 5: rank 1, -9
+}
+
+TEST(LearningRun, PhaseTwoExploresCandidatesAndChangedNetworksUntilNothingIsLeft) {
+    FakeRun r(RunMode::GreedyLearning, oneGreedyJobPerPrior());
+    const StoredNetwork a = stored({{1, 2}}, {{0, -10.0}}, 0);
+    const StoredNetwork d = stored({{2, 1}}, {{5, -8.0}}, 5);
+    bringToPhaseTwo(r, a, d);
     // Both priors have more greedy jobs than the limit and a candidate: Phase II.
     ASSERT_EQ(r.launcher.jobs.size(), 6u);
     EXPECT_TRUE(r.run->phaseTwo());
@@ -271,17 +281,12 @@ TEST(LearningRun, PhaseTwoExploresCandidatesAndChangedNetworksUntilNothingIsLeft
 }
 
 // The best change of a local-change result is kept when it raises its prior's best, although
-// another prior's cut-off refuses it (at 128 arrays every prior-5 network scores thousands of units below the prior-0
-// cut-off): the run's best is a network it holds, explores next and saves.
+// another prior's cut-off refuses it (at 128 arrays every prior-5 network scores thousands of
+// units below the prior-0 cut-off): the run's best is a network it holds, explores next and
+// saves.
 TEST(LearningRun, ALocalChangeThatRaisesTheBestIsKeptWhateverTheOtherCutoffs) {
-    LearningSettings settings;
-    settings.greedyJobLimit = 1;
-    FakeRun r(RunMode::GreedyLearning, settings);
-    r.start("10");
-    const StoredNetwork a = stored({{1, 2}}, {{0, -10.0}}, 0);
-    const StoredNetwork d = stored({{2, 1}}, {{5, -8.0}}, 5);
-    r.answer(0, {a}, descending(-10.0, 10));
-    r.answer(1, {d}, descending(-8.0, 10));  // cutoff of prior 5: -9
+    FakeRun r(RunMode::GreedyLearning, oneGreedyJobPerPrior());
+    bringToPhaseTwo(r, stored({{1, 2}}, {{0, -10.0}}, 0), stored({{2, 1}}, {{5, -8.0}}, 5));
     ASSERT_TRUE(r.run->phaseTwo());
     // The lesser improvement comes first: only the best change, not the order, decides.
     const StoredNetwork better = stored({{1, 2}, {3, 4}}, {{0, -7.0}, {5, -30.0}}, 0);

@@ -90,7 +90,9 @@ class SimulatedSlots final : public JobLauncher {
   public:
     explicit SimulatedSlots(std::size_t slots) : slots_(slots) {}
     void launch(std::unique_ptr<SearchJob> job, const WorkerEnvironment& environment) override {
+        const auto begin = Clock::now();
         jobBytes += wire::encodeJob(nextId_++, *job).size();
+        encodeSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
         environment_ = environment;
         jobs.push_back(std::move(job));
     }
@@ -100,6 +102,7 @@ class SimulatedSlots final : public JobLauncher {
 
     std::deque<std::unique_ptr<SearchJob>> jobs;
     std::uint64_t jobBytes = 0;
+    double encodeSeconds = 0.0;  // encoding the jobs: the MPI launcher's thread does that
 
   private:
     std::size_t slots_;
@@ -155,27 +158,37 @@ void BM_ResultsHandledByRankZero(benchmark::State& state) {
     }
     std::uint64_t handled = 0;
     std::uint64_t resultBytes = 0;
+    double controllerSeconds = 0.0;  // the merge and the next job's choice, on the run's thread
+    double receiveSeconds = 0.0;     // decoding and appending the lines, on the launcher's
     const std::set<PriorSetting> priors{0, 5};
     for (auto _ : state) {
         std::unique_ptr<SearchJob> job = std::move(launcher.jobs.front());
         launcher.jobs.pop_front();
         const std::vector<std::uint8_t>& bytes = results[handled % results.size()];
         resultBytes += bytes.size();
+        auto receiveBegin = Clock::now();
         wire::ResultMessage message = wire::decodeResult(bytes);
+        receiveSeconds += std::chrono::duration<double>(Clock::now() - receiveBegin).count();
         // The simulation's own work is not rank 0's.
         state.PauseTiming();
         makeStructuresNew(*message.job, handled);
         state.ResumeTiming();
+        receiveBegin = Clock::now();
         for (wire::ProgressLine& line : message.lines) {
             line.prior = job->prior;
         }
         wire::appendProgressLines(launcher.environment().outputFolder, priors, message.lines);
         wire::takeOutputs(*job, *message.job);
+        receiveSeconds += std::chrono::duration<double>(Clock::now() - receiveBegin).count();
         WorkerResult result;
         result.kind = job->worker;
         result.status = message.status;
         result.job = std::move(job);
+        const double encodedBefore = launcher.encodeSeconds;
+        const auto mergeBegin = Clock::now();
         run.onResult(std::move(result));
+        controllerSeconds += std::chrono::duration<double>(Clock::now() - mergeBegin).count() -
+                             (launcher.encodeSeconds - encodedBefore);
         ++handled;
         if (launcher.jobs.empty()) {
             state.SkipWithError("the run left no job under way");
@@ -187,6 +200,14 @@ void BM_ResultsHandledByRankZero(benchmark::State& state) {
     state.counters["results_per_s"] =
         benchmark::Counter(static_cast<double>(handled), benchmark::Counter::kIsRate);
     state.counters["slots_finish_per_s"] = slotRate;
+    // Under MPI the launcher's thread decodes, appends the lines and encodes the next job while
+    // the run's thread merges, so rank 0 turns results around at the pace of the slower of the
+    // two: the controller's share is what the run's thread spends, the rest the launcher's.
+    const double launcherSeconds = receiveSeconds + launcher.encodeSeconds;
+    state.counters["controller_us"] = 1e6 * controllerSeconds / static_cast<double>(handled);
+    state.counters["launcher_us"] = 1e6 * launcherSeconds / static_cast<double>(handled);
+    state.counters["pipelined_results_per_s"] =
+        static_cast<double>(handled) / std::max(controllerSeconds, launcherSeconds);
     state.counters["real_job_s"] = real.secondsPerJob;
     state.counters["job_bytes"] = static_cast<double>(real.jobBytes);
     state.counters["result_bytes"] = static_cast<double>(resultBytes) / static_cast<double>(handled);

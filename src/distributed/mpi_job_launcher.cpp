@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <set>
+#include <string>
 
 #include "distributed/job_message.h"
 #include "distributed/progress_lines.h"
@@ -62,7 +63,8 @@ void MpiJobLauncher::shutdown() {
     std::unique_lock<std::mutex> lock(mutex_);
     queue_.clear();
     // The run's stop request reaches the ranks, and the stop grace bounds the wait.
-    idle_.wait(lock, [this] { return out_.empty() || released_; });
+    // A result taken from out_ is in the channel once its delivery ends.
+    idle_.wait(lock, [this] { return (out_.empty() && delivering_ == 0) || released_; });
     stop_ = nullptr;
 }
 
@@ -101,9 +103,27 @@ bool MpiJobLauncher::everyWorkerLost() const {
 
 void MpiJobLauncher::loop() {
     auto pause = kShortestPause;
+    std::vector<mpi::Incoming> arrived;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
         const bool active = stepLocked(Clock::now());
+        if (!arrived_.empty()) {
+            // Decoding a result and writing its lines are most of rank 0's work for it: they
+            // run with the lock free, so that the run's thread can merge the results before
+            // and hand over its next jobs meanwhile.
+            arrived.swap(arrived_);
+            ++delivering_;
+            lock.unlock();
+            deliver(arrived);
+            arrived.clear();
+            lock.lock();
+            --delivering_;
+            if (out_.empty()) {
+                idle_.notify_all();
+            }
+            pause = kShortestPause;
+            continue;
+        }
         pause = active ? kShortestPause : std::min(pause * 2, kLongestPause);
         wake_.wait_for(lock, pause, [this] { return quit_ || canDispatchLocked(); });
     }
@@ -197,48 +217,80 @@ void MpiJobLauncher::receiveLocked(Clock::time_point now, bool& active) {
             continue;
         }
         rank->lastHeard = now;
-        if (message->tag == mpi::Tag::Result) {
-            onResultLocked(*rank, message->bytes);
+        if (message->tag == mpi::Tag::Result ||
+            (message->tag == mpi::Tag::Leaving && !arrived_.empty())) {
+            // A rank that leaves after sending results leaves once they are delivered.
+            arrived_.push_back(std::move(*message));
         } else if (message->tag == mpi::Tag::Leaving) {
             loseLocked(*rank, "left the run");
         }
     }
 }
 
-void MpiJobLauncher::onResultLocked(Rank& rank, const std::vector<std::uint8_t>& bytes) {
-    wire::ResultMessage message;
-    try {
-        message = wire::decodeResult(bytes);
-    } catch (const wire::MalformedMessage& error) {
-        loseLocked(rank, (std::string("sent a malformed result (") + error.what() + ")").c_str());
-        return;
+void MpiJobLauncher::deliver(std::vector<mpi::Incoming>& arrived) {
+    struct Delivery {
+        Out out;
+        wire::ResultMessage message;
+    };
+    std::vector<wire::ResultMessage> decoded(arrived.size());
+    std::vector<std::string> malformed(arrived.size());
+    for (std::size_t i = 0; i < arrived.size(); ++i) {
+        if (arrived[i].tag != mpi::Tag::Result) {
+            continue;
+        }
+        try {
+            decoded[i] = wire::decodeResult(arrived[i].bytes);
+        } catch (const wire::MalformedMessage& error) {
+            malformed[i] = error.what();
+        }
     }
-    const auto it = out_.find(message.id);
-    if (it == out_.end() || it->second.rank != rank.worker.rank) {
-        return;  // a job already given up
+    std::vector<Delivery> deliveries;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t i = 0; i < arrived.size(); ++i) {
+            Rank* rank = findLocked(arrived[i].source);
+            if (rank == nullptr || rank->lost) {
+                continue;  // lost while its result was decoded: its jobs run elsewhere
+            }
+            if (arrived[i].tag == mpi::Tag::Leaving) {
+                loseLocked(*rank, "left the run");
+                continue;
+            }
+            if (!malformed[i].empty()) {
+                loseLocked(*rank, ("sent a malformed result (" + malformed[i] + ")").c_str());
+                continue;
+            }
+            const auto it = out_.find(decoded[i].id);
+            if (it == out_.end() || it->second.rank != rank->worker.rank) {
+                continue;  // a job already given up
+            }
+            deliveries.push_back({std::move(it->second), std::move(decoded[i])});
+            out_.erase(it);
+            if (rank->running > 0) {
+                setRunningLocked(*rank, rank->running - 1);
+            }
+            ++traffic_.resultsReceived;
+            traffic_.resultBytes += arrived[i].bytes.size();
+        }
     }
-    Out out = std::move(it->second);
-    out_.erase(it);
-    if (rank.running > 0) {
-        setRunningLocked(rank, rank.running - 1);
+    for (Delivery& delivery : deliveries) {
+        SearchJob& job = *delivery.out.work.job;
+        // Lines go only to the files of the run's prior settings.
+        std::set<PriorSetting> priors{job.prior};
+        for (const auto& [prior, best] : job.bestByPrior) {
+            priors.insert(prior);
+        }
+        wire::appendProgressLines(delivery.out.work.environment.outputFolder, priors,
+                                  delivery.message.lines);
+        WorkerResult result;
+        result.kind = delivery.out.kind;
+        result.status = delivery.message.status;
+        if (delivery.message.job) {
+            wire::takeOutputs(job, *delivery.message.job);
+            result.job = std::move(delivery.out.work.job);
+        }
+        results_.push(std::move(result));
     }
-    ++traffic_.resultsReceived;
-    traffic_.resultBytes += bytes.size();
-    SearchJob& job = *out.work.job;
-    // Lines go only to the files of the run's prior settings.
-    std::set<PriorSetting> priors{job.prior};
-    for (const auto& [prior, best] : job.bestByPrior) {
-        priors.insert(prior);
-    }
-    wire::appendProgressLines(out.work.environment.outputFolder, priors, message.lines);
-    WorkerResult result;
-    result.kind = out.kind;
-    result.status = message.status;
-    if (message.job) {
-        wire::takeOutputs(job, *message.job);
-        result.job = std::move(out.work.job);
-    }
-    results_.push(std::move(result));
 }
 
 void MpiJobLauncher::dispatchLocked(Clock::time_point now, bool& active) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "distributed/mpi_handshake.h"
+#include "distributed/mpi_link.h"
 #include "learning/job_launcher.h"
 #include "learning/result_channel.h"
 
@@ -46,7 +47,8 @@ struct MpiTraffic {
 // The launcher of rank 0: each job goes as a message to the worker rank with the fewest
 // running jobs that has room, and its result comes back into the channel, the job's
 // progress lines written first into the output folder. One thread of its own does all MPI
-// calls while it runs. A job whose rank is lost runs again on another rank; when none is left
+// calls while it runs; it decodes results and writes their lines with its lock free, so that
+// the run's thread merges one batch of results while the next is decoded. A job whose rank is lost runs again on another rank; when none is left
 // the launcher raises noWorkersLeft and, once the run is stopping, reports its jobs as failed.
 // Its slots are the worker ranks' capacities together. Finding a message's rank and the rank
 // for the next job costs no pass over the ranks, so that a result costs rank 0 the same with
@@ -92,7 +94,9 @@ class MpiJobLauncher final : public JobLauncher {
     void loop();
     bool stepLocked(Clock::time_point now);
     void receiveLocked(Clock::time_point now, bool& active);
-    void onResultLocked(Rank& rank, const std::vector<std::uint8_t>& bytes);
+    // Decodes results that arrived, matches them to their jobs under the lock, then writes
+    // their lines and hands them to the channel with the lock free.
+    void deliver(std::vector<mpi::Incoming>& arrived);
     void dispatchLocked(Clock::time_point now, bool& active);
     void loseLocked(Rank& rank, const char* why);
     void failLocked(Work work, WorkerKind kind);
@@ -117,6 +121,10 @@ class MpiJobLauncher final : public JobLauncher {
     Clock::time_point nextSilenceCheck_;
     std::deque<Work> queue_;
     std::map<std::uint64_t, Out> out_;
+    // Results received in this step, delivered once the step lets the lock go.
+    std::vector<mpi::Incoming> arrived_;
+    // Deliveries under way: their results have left out_ but are not in the channel yet.
+    int delivering_ = 0;
     std::uint64_t nextId_ = 0;
     const Cancellation* stop_ = nullptr;
     bool stopSent_ = false;

@@ -4,7 +4,8 @@
 // and as medians. Then, from where structural EM ended, an exact climb (each-move): the moves it
 // still finds and what they add tell a climb that stopped early from one that settled in another
 // local optimum. Not a timing benchmark: it prints a table for the README.
-//   bench_policy_quality [--converged-only] [GENES CASES]...   (default: 100 5000 200 128)
+//   bench_policy_quality [--converged-only] [--seeds FIRST LAST] [GENES CASES]...
+//   (default: seeds 1 to 5, sizes 100 5000 and 200 128)
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -111,8 +112,22 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     std::vector<std::pair<std::size_t, std::size_t>> sizes;
     int first = 1;
-    const bool convergedOnly = argc > 1 && std::string(argv[1]) == "--converged-only";
-    first += convergedOnly ? 1 : 0;
+    bool convergedOnly = false;
+    std::uint64_t firstSeed = 1;
+    std::uint64_t lastSeed = 5;
+    for (;;) {
+        if (first < argc && std::string(argv[first]) == "--converged-only") {
+            convergedOnly = true;
+            first += 1;
+        } else if (first + 2 < argc && std::string(argv[first]) == "--seeds") {
+            // The seeds apart, so that each can run on a core of its own.
+            firstSeed = std::stoull(argv[first + 1]);
+            lastSeed = std::stoull(argv[first + 2]);
+            first += 3;
+        } else {
+            break;
+        }
+    }
     for (int i = first; i + 1 < argc; i += 2) {
         sizes.emplace_back(std::stoul(argv[i]), std::stoul(argv[i + 1]));
     }
@@ -127,7 +142,7 @@ int main(int argc, char** argv) {
         std::vector<double> shortfall;
         std::vector<double> eachDistance;
         std::vector<double> convergedDistance;
-        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        for (std::uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
             const PlantedNetwork truth = PlantedNetwork::draw(genes, 100 + seed);
             const auto net = truth.emptyNetwork(truth.sample(cases, 200 + seed, 0.05));
             net->setPrior(kPrior);

@@ -173,8 +173,9 @@ bool MpiJobLauncher::stepLocked(Clock::time_point now) {
     }
     receiveLocked(now, active);
     checkSilenceLocked(now, active);
-    if (stopSent_ && now - stopSeen_ > options_.stopGrace && !out_.empty()) {
-        // Jobs that do not stop in time are given up: the final checkpoint goes first.
+    if (stopSent_ && now - stopSeen_ > options_.stopGrace && !out_.empty() && arrived_.empty()) {
+        // Jobs that do not stop in time are given up: the final checkpoint goes first. Results
+        // that arrived in this step are delivered before that, as they came in time.
         for (auto& [id, out] : out_) {
             if (Rank* rank = findLocked(out.rank); rank != nullptr && rank->running > 0) {
                 setRunningLocked(*rank, rank->running - 1);

@@ -48,8 +48,9 @@ struct MpiTraffic {
 // running jobs that has room, and its result comes back into the channel, the job's
 // progress lines written first into the output folder. One thread of its own does all MPI
 // calls while it runs; it decodes results and writes their lines with its lock free, so that
-// the run's thread merges one batch of results while the next is decoded. A job whose rank is lost runs again on another rank; when none is left
-// the launcher raises noWorkersLeft and, once the run is stopping, reports its jobs as failed.
+// the run's thread merges one batch of results while the next is decoded. A job whose rank is
+// lost runs again on another rank; when none is left the launcher raises noWorkersLeft and,
+// once the run is stopping, reports its jobs as failed.
 // Its slots are the worker ranks' capacities together. Finding a message's rank and the rank
 // for the next job costs no pass over the ranks, so that a result costs rank 0 the same with
 // a thousand ranks as with two.
@@ -121,7 +122,8 @@ class MpiJobLauncher final : public JobLauncher {
     Clock::time_point nextSilenceCheck_;
     std::deque<Work> queue_;
     std::map<std::uint64_t, Out> out_;
-    // Results received in this step, delivered once the step lets the lock go.
+    // Results received in this step, and a rank's leaving that came after its results,
+    // delivered in order once the step lets the lock go.
     std::vector<mpi::Incoming> arrived_;
     // Deliveries under way: their results have left out_ but are not in the channel yet.
     int delivering_ = 0;

@@ -123,8 +123,8 @@ std::optional<double> exactScore(SearchJob& job, BayesNet& scratch, const Stored
                                  const Cancellation& cancel) {
     applyStoredNetwork(scratch, structure);
     // No stored score may stand: EM keeps only parameters that beat the score it starts with.
-    scratch.scoreCache.clear();
     scratch.setPrior(job.prior);
+    scratch.invalidateAllScores();
     if (!estimateFor(job, scratch, cancel)) {
         return std::nullopt;
     }

@@ -42,8 +42,8 @@ void climbLine(const WorkerEnvironment& environment, PriorSetting prior, const B
 
 // The exact score of a structure under the job's prior: the structure installed on scratch
 // (a copy of the network), every table fresh, EM to convergence, scratch left with the
-// structure's own parameters; the same as a re-estimation of a climb that reached it. Nothing when stopped or when the parameters cannot
-// be estimated (the job then keeps the reason).
+// structure's own parameters; the same as a re-estimation of a climb that reached it. Nothing
+// when stopped or when the parameters cannot be estimated (the job then keeps the reason).
 std::optional<double> exactScore(SearchJob& job, BayesNet& scratch, const StoredNetwork& structure,
                                  const Cancellation& cancel);
 

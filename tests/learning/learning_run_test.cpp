@@ -307,9 +307,7 @@ TEST(LearningRun, ALocalChangeThatRaisesTheBestIsKeptWhateverTheOtherCutoffs) {
 }
 
 TEST(LearningRun, AStructureAlreadyTestedDoesNotBecomeACandidateAgain) {
-    LearningSettings settings;
-    settings.greedyJobLimit = 1;
-    FakeRun r(RunMode::GreedyLearning, settings);
+    FakeRun r(RunMode::GreedyLearning, oneGreedyJobPerPrior());
     r.start();
     const StoredNetwork a = stored({{1, 2}}, {{0, -10.0}}, 0);
     r.answer(0, {a});
